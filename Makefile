@@ -1,0 +1,25 @@
+# `make run` and `make test` do all the set-up: missing packages, configure,
+# build. In CI (CI=true) warnings are errors.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
+
+.PHONY: run test build setup clean
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+		echo "No display: run it on a desktop, or headless as: xvfb-run -a $(BUILD)/bin/handoff" >&2; exit 1; fi
+	$(BUILD)/bin/handoff
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+build: setup
+	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+setup:
+	@tools/setup
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,182 @@
+#include <forms/Application.h>
+
+#include "Dispatch.h"
+#include "FormWindow.h"
+#include "Toolkit.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <forms/Exceptions.h>
+#include <vector>
+
+namespace forms {
+
+namespace detail {
+
+    void CallHandler(const TNotifyEvent& Handler, TObject* Sender) noexcept
+    {
+        if (!Handler)
+            return;
+        try {
+            Handler(Sender);
+        } catch (...) {
+            if (TApplication* application = TApplication::Instance())
+                application->HandleException(Sender);
+            else
+                std::fputs("a failure escaped an event handler\n", stderr);
+        }
+    }
+
+} // namespace detail
+
+namespace {
+
+    // While the toolkit starts, its messages are held back: if it cannot
+    // open a display it ends the process, and one plain line should say why.
+    struct HeldMessage {
+        QtMsgType Type;
+        QByteArray Category;
+        QString Text;
+    };
+    std::vector<HeldMessage> heldMessages;
+    const char* startingProgram = "";
+
+    void HoldStartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+    {
+        if (Type != QtFatalMsg) {
+            heldMessages.push_back({ Type, Context.category, Text });
+            return;
+        }
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland))
+            std::fprintf(stderr, "%s: cannot open a display: DISPLAY is not set (on a headless machine, try xvfb-run)\n",
+                startingProgram);
+        else
+            std::fprintf(stderr, "%s: cannot open a display: %s%s%s could not be reached\n", startingProgram,
+                display && *display ? "DISPLAY=" : "WAYLAND_DISPLAY=", display && *display ? display : wayland,
+                display && *display && wayland && *wayland ? " (nor the Wayland display)" : "");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+
+    // Screen readers announce a form as a window named by its caption.
+    QAccessibleInterface* AccessibleForm(const QString&, QObject* Object)
+    {
+        if (auto* widget = qobject_cast<QWidget*>(Object); widget && widget->isWindow()
+            && dynamic_cast<FormWindow*>(widget))
+            return new QAccessibleWidget(widget, QAccessible::Window);
+        return nullptr;
+    }
+
+} // namespace
+
+TApplication* TApplication::instance_ = nullptr;
+
+TApplication::TApplication(const char* ProgramName)
+    : TComponent(nullptr)
+    , programName_(ProgramName && *ProgramName ? ProgramName : "handoff")
+{
+    if (instance_)
+        throw EInvalidOperation("There is an application object already");
+    instance_ = this;
+    argv_[0] = programName_.data();
+    title_ = programName_.substr(programName_.find_last_of('/') + 1);
+}
+
+TApplication::~TApplication()
+{
+    if (toolkit_)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DestroyComponents();
+    toolkit_.reset();
+    instance_ = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (toolkit_)
+        return;
+    startingProgram = title_.c_str();
+    qInstallMessageHandler(HoldStartupMessage);
+    toolkit_ = std::make_unique<QApplication>(argc_, argv_);
+    qInstallMessageHandler(nullptr);
+    for (const HeldMessage& message : heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
+        qt_message_output(message.Type, context, message.Text);
+    }
+    heldMessages.clear();
+
+    // Only the main form's close ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QString::fromLatin1(detail::SansSerifSubstitute));
+    QAccessible::installFactory(AccessibleForm);
+}
+
+void TApplication::Run()
+{
+    if (!toolkit_ || !mainForm_ || terminated_)
+        return;
+    mainForm_->Show();
+    if (!terminated_)
+        QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (toolkit_)
+        QCoreApplication::exit(0); // ends every running loop, modal ones included
+}
+
+void TApplication::HandleException(TObject*) noexcept
+{
+    std::string message;
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        message = failure.what();
+    } catch (...) {
+        message = "An unknown failure occurred";
+    }
+    try {
+        ShowException(message);
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), message.c_str());
+    }
+}
+
+void TApplication::ShowException(const std::string& Message)
+{
+    if (!toolkit_) {
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), Message.c_str());
+        return;
+    }
+    QWidget* parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromUtf8(Message),
+        QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void TApplication::CreateFormFailed() noexcept
+{
+    exitCode_ = 1;
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), failure.what());
+    } catch (...) {
+    }
+    HandleException(this);
+    Terminate();
+}
+
+} // namespace forms

@@ -1,0 +1,108 @@
+#include <forms/Controls.h>
+
+#include "Toolkit.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+#include <forms/Forms.h>
+
+namespace forms {
+
+namespace detail {
+
+    QFont ToQFont(const TFont& Font)
+    {
+        QFont font;
+        font.setFamilies({ QString::fromStdString(Font.Name) });
+        if (Font.Height < 0)
+            font.setPixelSize(-Font.Height);
+        font.setBold(Font.Style & fsBold);
+        font.setItalic(Font.Style & fsItalic);
+        font.setUnderline(Font.Style & fsUnderline);
+        font.setStrikeOut(Font.Style & fsStrikeOut);
+        return font;
+    }
+
+    QColor ToQColor(TColor Color)
+    {
+        const QPalette palette = QApplication::palette();
+        switch (Color) {
+        case clBtnFace:
+            return palette.color(QPalette::Button);
+        case clWindowText:
+            return palette.color(QPalette::WindowText);
+        }
+        return {};
+    }
+
+} // namespace detail
+
+TControl::TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle)
+    : TComponent(AOwner)
+    , handle_(AHandle)
+    , form_(AForm ? AForm : static_cast<TCustomForm*>(this))
+{
+}
+
+TControl::~TControl()
+{
+    // A form's children go before the form's own window, which would
+    // otherwise delete their widgets under them.
+    delete handle_;
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    left_ = ALeft;
+    top_ = ATop;
+    width_ = AWidth;
+    height_ = AHeight;
+    BoundsChanged();
+}
+
+void TControl::BoundsChanged() { handle_->setGeometry(left_, top_, width_, height_); }
+
+void TControl::SetCaption(const std::string& Value)
+{
+    caption_ = Value;
+    CaptionChanged();
+}
+
+const TFont& TControl::Font() const
+{
+    if (parentFont_ && form_ != this)
+        return form_->Font();
+    return font_;
+}
+
+void TControl::SetFont(const TFont& Value)
+{
+    font_ = Value;
+    parentFont_ = false;
+    FontChanged();
+}
+
+void TControl::SetParentFont(bool Value)
+{
+    parentFont_ = Value;
+    FontChanged();
+}
+
+void TControl::FontChanged()
+{
+    if (parentFont_ && form_ != this) {
+        // An empty font and palette resolve nothing, so the form's show through.
+        handle_->setFont(QFont());
+        handle_->setPalette(QPalette());
+    } else {
+        handle_->setFont(detail::ToQFont(font_));
+        QPalette palette = handle_->palette();
+        palette.setColor(QPalette::WindowText, detail::ToQColor(font_.Color));
+        handle_->setPalette(palette);
+    }
+    CaptionChanged();
+}
+
+} // namespace forms

@@ -1,0 +1,440 @@
+// Builds a form from its window description: a JSON object that gives the
+// form's class, name and properties and lists its children in order.
+//
+//   { "class": "TForm1", "name": "Form1", "Caption": "Form1", ...,
+//     "children": [ { "class": "TButton", "name": "Button1", ... } ] }
+//
+// Every name must fit what the form's class publishes, both ways, and every
+// property and value must be known; anything else is an error that names the
+// file, the line, the window, the component and the property.
+
+#include "FormState.h"
+#include "Text.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QWidget>
+#include <algorithm>
+#include <forms/Exceptions.h>
+#include <forms/Forms.h>
+#include <forms/StdCtrls.h>
+#include <map>
+
+namespace forms::detail {
+
+namespace {
+
+    struct Description {
+        QString Source;
+        QByteArray Text;
+        QJsonObject Root;
+    };
+
+    int LineAt(const QByteArray& Text, qsizetype Offset)
+    {
+        return 1 + static_cast<int>(std::count(Text.begin(), Text.begin() + std::min(Offset, Text.size()), '\n'));
+    }
+
+    QJsonObject Parse(const QByteArray& Text, const QString& Source)
+    {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(Text, &error);
+        if (error.error != QJsonParseError::NoError)
+            throw EParserError(QStringLiteral("%1:%2: %3")
+                                   .arg(Source)
+                                   .arg(LineAt(Text, error.offset))
+                                   .arg(error.errorString())
+                                   .toStdString());
+        if (!document.isObject())
+            throw EParserError(QStringLiteral("%1:1: a window description is a JSON object").arg(Source).toStdString());
+        return document.object();
+    }
+
+    // The descriptions embedded in the program, by the class they describe.
+    class Catalogue {
+    public:
+        static const Catalogue& Instance()
+        {
+            static const Catalogue catalogue;
+            return catalogue;
+        }
+
+        const Description& Find(const std::string& ClassName) const
+        {
+            if (const auto found = byClass_.find(ClassName); found != byClass_.end())
+                return found->second;
+            if (!unreadable_.empty())
+                throw EParserError(unreadable_);
+            throw EResNotFound("The program holds no window description of class " + ClassName);
+        }
+
+    private:
+        Catalogue()
+        {
+            QDirIterator files(QStringLiteral(":/forms"), { QStringLiteral("*.json") }, QDir::Files);
+            while (files.hasNext()) {
+                const QString path = files.next();
+                QFile file(path);
+                if (!file.open(QIODevice::ReadOnly))
+                    continue;
+                Description description { path.mid(QStringLiteral(":/forms/").size()), file.readAll(), {} };
+                try {
+                    description.Root = Parse(description.Text, description.Source);
+                } catch (const EParserError& failure) {
+                    if (unreadable_.empty())
+                        unreadable_ = failure.what();
+                    continue;
+                }
+                byClass_[description.Root.value(QStringLiteral("class")).toString().toStdString()] = description;
+            }
+        }
+
+        std::map<std::string, Description> byClass_;
+        std::string unreadable_;
+    };
+
+} // namespace
+
+class Loader {
+public:
+    Loader(TCustomForm& Form, const Description& Source)
+        : form_(Form)
+        , state_(*Form.state_)
+        , source_(Source)
+    {
+    }
+
+    void Load()
+    {
+        const QJsonObject& root = source_.Root;
+        formName_ = root.value(QStringLiteral("name")).toString();
+        if (!root.value(QStringLiteral("name")).isString() || formName_.isEmpty())
+            Fail(QStringLiteral("name"), QStringLiteral("the window has no name"));
+        const QString className = root.value(QStringLiteral("class")).toString();
+        if (className.toStdString() != form_.ClassName())
+            Fail(formName_ + QStringLiteral(".class"),
+                QStringLiteral("describes %1, not %2").arg(className, QString::fromStdString(form_.ClassName())));
+        form_.SetName(formName_.toStdString());
+        form_.Handle()->setObjectName(formName_);
+
+        Apply(form_, root, formName_, FormProperties());
+
+        const QJsonValue children = root.value(QStringLiteral("children"));
+        if (!children.isUndefined() && !children.isArray())
+            Fail(formName_ + QStringLiteral(".children"), QStringLiteral("expected a list of components"));
+        for (const QJsonValue child : children.toArray())
+            LoadChild(child);
+
+        for (const auto& field : state_.Fields)
+            if (!field.Bound)
+                Fail(formName_,
+                    QStringLiteral("%1 publishes the component %2, which the description does not list")
+                        .arg(QString::fromStdString(form_.ClassName()), QString::fromStdString(field.Name)));
+        for (const auto& handler : state_.Handlers)
+            if (!handler.Bound)
+                Fail(formName_,
+                    QStringLiteral("%1 publishes the handler %2, which no event of the description names")
+                        .arg(QString::fromStdString(form_.ClassName()), QString::fromStdString(handler.Name)));
+        ArrangeTabOrder();
+    }
+
+private:
+    using Setter = void (*)(Loader&, TControl&, const QJsonValue&, const QString& Path);
+    struct Property {
+        const char* Name;
+        Setter Set;
+    };
+    struct Bounds {
+        int Left, Top, Width, Height;
+    };
+
+    [[noreturn]] void Fail(const QString& Path, const QString& Problem) const
+    {
+        throw EDescriptionError(
+            QStringLiteral("%1:%2: %3: %4").arg(source_.Source).arg(LineOf(Path)).arg(Path, Problem).toStdString());
+    }
+
+    // The line of the path's last part, found from the line of its component.
+    int LineOf(const QString& Path) const
+    {
+        const QStringList parts = Path.split(QLatin1Char('.'));
+        qsizetype offset = 0;
+        if (parts.size() > 1 && parts[0] == formName_ && parts[1] != QLatin1String("class")) {
+            const QRegularExpression component(
+                QStringLiteral("\"name\"\\s*:\\s*\"%1\"").arg(QRegularExpression::escape(parts[1])));
+            if (const auto match = component.match(QString::fromUtf8(source_.Text)); match.hasMatch())
+                offset = match.capturedStart();
+        }
+        const QRegularExpression key(QStringLiteral("\"%1\"\\s*:").arg(QRegularExpression::escape(parts.last())));
+        const QString text = QString::fromUtf8(source_.Text);
+        if (const auto match = key.match(text, offset); match.hasMatch())
+            offset = match.capturedStart();
+        return 1 + static_cast<int>(text.left(offset).count(QLatin1Char('\n')));
+    }
+
+    void LoadChild(const QJsonValue& Value)
+    {
+        const QJsonObject object = Value.toObject();
+        const QString name = object.value(QStringLiteral("name")).toString();
+        const QString path = formName_ + QLatin1Char('.') + (name.isEmpty() ? QStringLiteral("?") : name);
+        if (!Value.isObject() || name.isEmpty())
+            Fail(path, QStringLiteral("a component needs a name"));
+        if (std::count(names_.begin(), names_.end(), name))
+            Fail(path, QStringLiteral("a second component of this name"));
+        names_.push_back(name);
+
+        const QString className = object.value(QStringLiteral("class")).toString();
+        TControl* control = nullptr;
+        const Property* properties = nullptr;
+        if (className == QLatin1String("TButton")) {
+            control = new TButton(&form_);
+            properties = ButtonProperties();
+        } else if (className == QLatin1String("TLabel")) {
+            control = new TLabel(&form_);
+            properties = LabelProperties();
+        } else {
+            Fail(path + QStringLiteral(".class"), QStringLiteral("unknown class \"%1\"").arg(className));
+        }
+        control->SetName(name.toStdString());
+        control->Handle()->setObjectName(name);
+
+        const auto field = std::find_if(state_.Fields.begin(), state_.Fields.end(),
+            [&](const auto& candidate) { return candidate.Name == name.toStdString(); });
+        if (field == state_.Fields.end())
+            Fail(path,
+                QStringLiteral("%1 publishes no component named %2")
+                    .arg(QString::fromStdString(form_.ClassName()), name));
+        if (!field->Bind(control))
+            Fail(path + QStringLiteral(".class"),
+                QStringLiteral("%1 declares %2 as %3, not %4")
+                    .arg(QString::fromStdString(form_.ClassName()), name,
+                        QString::fromStdString(ClassNameOf(*field->Type)), className));
+        field->Bound = true;
+
+        Apply(*control, object, path, properties);
+    }
+
+    // Sets the properties in the table's order, which is not the file's:
+    // a caption is encoded in the font's charset, so the font comes first.
+    void Apply(TControl& Control, const QJsonObject& Object, const QString& Path, const Property* Table)
+    {
+        for (auto key = Object.begin(); key != Object.end(); ++key) {
+            if (key.key() == QLatin1String("class") || key.key() == QLatin1String("name")
+                || (&Control == &form_ && key.key() == QLatin1String("children")))
+                continue;
+            bool known = false;
+            for (const Property* property = Table; property->Name && !known; ++property)
+                known = key.key() == QLatin1String(property->Name);
+            if (!known)
+                Fail(Path + QLatin1Char('.') + key.key(), QStringLiteral("unknown property"));
+        }
+        bounds_ = { Control.Left(), Control.Top(), Control.Width(), Control.Height() };
+        for (const Property* property = Table; property->Name; ++property) {
+            const QString name = QLatin1String(property->Name);
+            if (Object.contains(name))
+                property->Set(*this, Control, Object.value(name), Path + QLatin1Char('.') + name);
+            if (name == QLatin1String("Height"))
+                Control.SetBounds(bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height);
+        }
+    }
+
+    int Integer(const QJsonValue& Value, const QString& Path) const
+    {
+        const double number = Value.toDouble(0.5);
+        if (!Value.isDouble() || number != static_cast<int>(number))
+            Fail(Path, QStringLiteral("expected a whole number"));
+        return static_cast<int>(number);
+    }
+
+    bool Boolean(const QJsonValue& Value, const QString& Path) const
+    {
+        if (!Value.isBool())
+            Fail(Path, QStringLiteral("expected true or false"));
+        return Value.toBool();
+    }
+
+    template <class Enum, size_t N>
+    Enum Named(const QJsonValue& Value, const QString& Path, const std::pair<const char*, Enum> (&Names)[N]) const
+    {
+        for (const auto& [name, value] : Names)
+            if (Value.toString() == QLatin1String(name))
+                return value;
+        Fail(Path, QStringLiteral("unknown value %1").arg(Quoted(Value)));
+    }
+
+    static QString Quoted(const QJsonValue& Value)
+    {
+        return QString::fromUtf8(QJsonDocument(QJsonArray { Value }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    }
+
+    std::string Text(const QJsonValue& Value, const QString& Path, TFontCharset Charset) const
+    {
+        if (!Value.isString())
+            Fail(Path, QStringLiteral("expected a text"));
+        const auto bytes = EncodeText(Value.toString(), Charset);
+        if (!bytes)
+            Fail(Path, QStringLiteral("%1 has characters that its font's charset cannot show").arg(Quoted(Value)));
+        return *bytes;
+    }
+
+    TNotifyEvent Handler(const QJsonValue& Value, const QString& Path)
+    {
+        const auto handler = std::find_if(state_.Handlers.begin(), state_.Handlers.end(),
+            [&](const auto& candidate) { return Value.isString() && candidate.Name == Value.toString().toStdString(); });
+        if (handler == state_.Handlers.end())
+            Fail(Path,
+                QStringLiteral("%1 publishes no handler named %2")
+                    .arg(QString::fromStdString(form_.ClassName()), Quoted(Value)));
+        handler->Bound = true;
+        return handler->Call;
+    }
+
+    TColor Color(const QJsonValue& Value, const QString& Path) const
+    {
+        static constexpr std::pair<const char*, TColor> colors[] = { { "clBtnFace", clBtnFace },
+            { "clWindowText", clWindowText } };
+        return Named(Value, Path, colors);
+    }
+
+    TFont Font(const QJsonValue& Value, const QString& Path) const
+    {
+        static constexpr std::pair<const char*, TFontCharset> charsets[]
+            = { { "ANSI_CHARSET", ANSI_CHARSET }, { "DEFAULT_CHARSET", DEFAULT_CHARSET } };
+        static constexpr std::pair<const char*, TFontStyle> styles[] = { { "fsBold", fsBold },
+            { "fsItalic", fsItalic }, { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
+        if (!Value.isObject())
+            Fail(Path, QStringLiteral("expected an object of Charset, Color, Height, Name and Style"));
+        TFont font;
+        const QJsonObject object = Value.toObject();
+        for (auto key = object.begin(); key != object.end(); ++key) {
+            const QString path = Path + QLatin1Char('.') + key.key();
+            if (key.key() == QLatin1String("Charset")) {
+                font.Charset = Named(key.value(), path, charsets);
+            } else if (key.key() == QLatin1String("Color")) {
+                font.Color = Color(key.value(), path);
+            } else if (key.key() == QLatin1String("Height")) {
+                font.Height = Integer(key.value(), path);
+                if (font.Height >= 0)
+                    Fail(path, QStringLiteral("expected a negative height: the character height in pixels"));
+            } else if (key.key() == QLatin1String("Name")) {
+                if (!key.value().isString() || key.value().toString().isEmpty())
+                    Fail(path, QStringLiteral("expected the name of a face"));
+                font.Name = key.value().toString().toStdString();
+            } else if (key.key() == QLatin1String("Style")) {
+                if (!key.value().isArray())
+                    Fail(path, QStringLiteral("expected a list of styles"));
+                for (const QJsonValue style : key.value().toArray())
+                    font.Style |= Named(style, path, styles);
+            } else {
+                Fail(path, QStringLiteral("unknown property"));
+            }
+        }
+        return font;
+    }
+
+    void ArrangeTabOrder()
+    {
+        std::vector<TButton*> order;
+        for (int i = 0; i < form_.ComponentCount(); ++i)
+            if (auto* button = dynamic_cast<TButton*>(form_.Components(i)))
+                order.push_back(button);
+        std::stable_sort(order.begin(), order.end(),
+            [](const TButton* a, const TButton* b) { return a->TabOrder() < b->TabOrder(); });
+        for (size_t i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(order[i - 1]->Handle(), order[i]->Handle());
+        if (!order.empty())
+            order.front()->Handle()->setFocus(); // becomes the focus once the window is shown
+    }
+
+#define PROPERTY(Name, Body)                                                                        \
+    {                                                                                               \
+        Name, []([[maybe_unused]] Loader & L, [[maybe_unused]] TControl & C, const QJsonValue& V, \
+                  const QString& P) { Body; }                                                       \
+    }
+#define BOUNDS_PROPERTIES                                         \
+    PROPERTY("Left", L.bounds_.Left = L.Integer(V, P)),           \
+        PROPERTY("Top", L.bounds_.Top = L.Integer(V, P)),         \
+        PROPERTY("Width", L.bounds_.Width = L.Integer(V, P)),     \
+        PROPERTY("Height", L.bounds_.Height = L.Integer(V, P))
+#define CONTROL_PROPERTIES                                                        \
+    PROPERTY("Font", C.SetFont(L.Font(V, P))),                                    \
+        PROPERTY("ParentFont", C.SetParentFont(L.Boolean(V, P))), BOUNDS_PROPERTIES, \
+        PROPERTY("Caption", C.SetCaption(L.Text(V, P, C.Font().Charset)))
+
+    static const Property* FormProperties()
+    {
+        static const Property table[] = {
+            PROPERTY("Font", C.SetFont(L.Font(V, P))),
+            PROPERTY("Color", static_cast<TCustomForm&>(C).SetColor(L.Color(V, P))),
+            BOUNDS_PROPERTIES,
+            PROPERTY("Caption", C.SetCaption(L.Text(V, P, C.Font().Charset))),
+            PROPERTY("PixelsPerInch", static_cast<TCustomForm&>(C).SetPixelsPerInch(L.PixelsPerInch(V, P))),
+            PROPERTY("TextHeight", static_cast<TCustomForm&>(C).SetTextHeight(L.Integer(V, P))),
+            PROPERTY("OnShow", static_cast<TCustomForm&>(C).OnShow = L.Handler(V, P)),
+            { nullptr, nullptr },
+        };
+        return table;
+    }
+
+    static const Property* ButtonProperties()
+    {
+        static const Property table[] = {
+            CONTROL_PROPERTIES,
+            PROPERTY("TabOrder", static_cast<TButton&>(C).SetTabOrder(L.Integer(V, P))),
+            PROPERTY("OnClick", static_cast<TButton&>(C).OnClick = L.Handler(V, P)),
+            { nullptr, nullptr },
+        };
+        return table;
+    }
+
+    static const Property* LabelProperties()
+    {
+        static const Property table[] = {
+            CONTROL_PROPERTIES,
+            PROPERTY("AutoSize", static_cast<TLabel&>(C).SetAutoSize(L.Boolean(V, P))),
+            { nullptr, nullptr },
+        };
+        return table;
+    }
+
+#undef CONTROL_PROPERTIES
+#undef BOUNDS_PROPERTIES
+#undef PROPERTY
+
+    // Sizes in descriptions are pixels at 96 per inch; the toolkit scales them
+    // for denser screens as a whole.
+    int PixelsPerInch(const QJsonValue& Value, const QString& Path) const
+    {
+        const int ppi = Integer(Value, Path);
+        if (ppi != 96)
+            Fail(Path, QStringLiteral("descriptions are made at 96 pixels per inch"));
+        return ppi;
+    }
+
+    TCustomForm& form_;
+    TCustomForm::State& state_;
+    const Description& source_;
+    QString formName_;
+    std::vector<QString> names_;
+    Bounds bounds_ {};
+};
+
+void LoadDescription(TCustomForm& Form)
+{
+    Loader(Form, Catalogue::Instance().Find(Form.ClassName())).Load();
+}
+
+void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source)
+{
+    Description description;
+    description.Source = QString::fromUtf8(Source.data(), static_cast<qsizetype>(Source.size()));
+    description.Text = QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
+    description.Root = Parse(description.Text, description.Source);
+    Loader(Form, description).Load();
+}
+
+} // namespace forms::detail

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <forms/Forms.h>
+
+#include <QMargins>
+#include <QPointer>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+class QEventLoop;
+
+namespace forms {
+
+class ReleaseToken;
+
+struct TCustomForm::State {
+    struct Field {
+        std::string Name;
+        const std::type_info* Type;
+        std::function<bool(TComponent*)> Bind;
+        bool Bound = false;
+    };
+    struct Handler {
+        std::string Name;
+        TNotifyEvent Call;
+        bool Bound = false;
+    };
+
+    // What the class publishes, for the description to bind by name.
+    std::vector<Field> Fields;
+    std::vector<Handler> Handlers;
+
+    QEventLoop* ModalLoop = nullptr; // while ShowModal runs
+    QPointer<ReleaseToken> Release; // while a release is pending
+    QMargins Frame; // the frame that the client size was computed for
+};
+
+} // namespace forms

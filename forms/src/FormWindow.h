@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCloseEvent>
+#include <QWidget>
+#include <QWindow>
+#include <forms/Forms.h>
+
+namespace forms {
+
+// The toolkit window of a form: it hands close requests and frame changes
+// to the form.
+class FormWindow final : public QWidget {
+public:
+    explicit FormWindow(TCustomForm& Form)
+        : QWidget(nullptr, Qt::Window)
+        , form_(Form)
+    {
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override { Event->setAccepted(form_.CloseRequested()); }
+
+    bool event(QEvent* Event) override
+    {
+        const bool handled = QWidget::event(Event);
+        switch (Event->type()) {
+        case QEvent::Show:
+            windowHandle()->removeEventFilter(this);
+            windowHandle()->installEventFilter(this);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            form_.FrameChanged();
+            break;
+        default:
+            break;
+        }
+        return handled;
+    }
+
+    // The window manager has framed the window by the time it is exposed.
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Watched == windowHandle() && Event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, [this] { form_.FrameChanged(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    TCustomForm& form_;
+};
+
+} // namespace forms

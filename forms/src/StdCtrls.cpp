@@ -1,0 +1,72 @@
+#include <forms/StdCtrls.h>
+
+#include "Dispatch.h"
+#include "Text.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <forms/Forms.h>
+
+namespace forms {
+
+TButton::TButton(TCustomForm* AOwner)
+    : TControl(AOwner, AOwner, new QPushButton(AOwner->Handle()))
+{
+    auto* button = static_cast<QPushButton*>(handle_);
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
+    QObject::connect(button, &QPushButton::clicked, [this] { Clicked(); });
+}
+
+void TButton::Clicked()
+{
+    // The toolkit's modality stops the pointer and the keys; this stops what
+    // reaches a button past it, such as an assistive technology's press.
+    if (Form()->Blocked())
+        return;
+    detail::CallHandler(OnClick, this);
+}
+
+void TButton::CaptionChanged()
+{
+    static_cast<QPushButton*>(handle_)->setText(detail::DecodeText(Caption(), Font().Charset));
+}
+
+TLabel::TLabel(TCustomForm* AOwner)
+    : TControl(AOwner, AOwner, new QLabel(AOwner->Handle()))
+{
+    auto* label = static_cast<QLabel*>(handle_);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TLabel::SetAutoSize(bool Value)
+{
+    autoSize_ = Value;
+    BoundsChanged();
+}
+
+void TLabel::CaptionChanged()
+{
+    static_cast<QLabel*>(handle_)->setText(detail::DecodeText(Caption(), Font().Charset));
+    BoundsChanged();
+}
+
+void TLabel::BoundsChanged()
+{
+    if (autoSize_) {
+        const QFontMetrics metrics(handle_->font());
+        // An empty caption measures as one blank, so the label keeps a height.
+        const QString text = Caption().empty() ? QStringLiteral(" ") : static_cast<QLabel*>(handle_)->text();
+        const int width = metrics.horizontalAdvance(text);
+        const int height = metrics.height();
+        if (width != Width() || height != Height()) {
+            SetBounds(Left(), Top(), width, height);
+            return;
+        }
+    }
+    TControl::BoundsChanged();
+}
+
+} // namespace forms
