@@ -4,4 +4,7 @@
 
 TForm1* Form1 = nullptr;
 
-void TForm1::Button1Click(forms::TObject*) { ShowForm2(); }
+void TForm1::Button1Click(forms::TObject*)
+{
+    ShowForm2();
+}

@@ -11,4 +11,7 @@ void ShowForm3()
 
 // The second window is open beneath this one, for only it can open it; the
 // change shows there once this window has been closed.
-void TForm3::Button1Click(forms::TObject*) { Form2->Text3 = "myself"; }
+void TForm3::Button1Click(forms::TObject*)
+{
+    Form2->Text3 = "myself";
+}

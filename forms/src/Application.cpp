@@ -1,5 +1,3 @@
-#include <forms/Application.h>
-
 #include "Dispatch.h"
 #include "FormWindow.h"
 #include "Toolkit.h"
@@ -9,9 +7,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
+#include <QPointer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <forms/Application.h>
 #include <forms/Exceptions.h>
 #include <vector>
 
@@ -56,11 +56,13 @@ namespace {
         const char* display = std::getenv("DISPLAY");
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
         if ((!display || !*display) && (!wayland || !*wayland))
-            std::fprintf(stderr, "%s: cannot open a display: DISPLAY is not set (on a headless machine, try xvfb-run)\n",
+            std::fprintf(stderr,
+                "%s: cannot open a display: DISPLAY is not set (on a headless machine, try xvfb-run)\n",
                 startingProgram);
         else
             std::fprintf(stderr, "%s: cannot open a display: %s%s%s could not be reached\n", startingProgram,
-                display && *display ? "DISPLAY=" : "WAYLAND_DISPLAY=", display && *display ? display : wayland,
+                display && *display ? "DISPLAY=" : "WAYLAND_DISPLAY=",
+                display && *display ? display : wayland,
                 display && *display && wayland && *wayland ? " (nor the Wayland display)" : "");
         std::fflush(stderr);
         std::_Exit(1);
@@ -69,8 +71,8 @@ namespace {
     // Screen readers announce a form as a window named by its caption.
     QAccessibleInterface* AccessibleForm(const QString&, QObject* Object)
     {
-        if (auto* widget = qobject_cast<QWidget*>(Object); widget && widget->isWindow()
-            && dynamic_cast<FormWindow*>(widget))
+        if (auto* widget = qobject_cast<QWidget*>(Object);
+            widget && widget->isWindow() && dynamic_cast<FormWindow*>(widget))
             return new QAccessibleWidget(widget, QAccessible::Window);
         return nullptr;
     }
@@ -115,7 +117,8 @@ void TApplication::Initialize()
 
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QString::fromLatin1(detail::SansSerifSubstitute));
+    QFont::insertSubstitution(
+        QStringLiteral("MS Sans Serif"), QString::fromLatin1(detail::SansSerifSubstitute));
     QAccessible::installFactory(AccessibleForm);
 }
 
@@ -158,12 +161,16 @@ void TApplication::ShowException(const std::string& Message)
         std::fprintf(stderr, "%s: %s\n", title_.c_str(), Message.c_str());
         return;
     }
+    const QPointer<QWidget> previous = QApplication::activeWindow();
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
-        parent = QApplication::activeWindow();
+        parent = previous;
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_), QString::fromUtf8(Message),
         QMessageBox::Ok, parent);
     box.exec();
+    // As after a modal form, the activation does not always come back by itself.
+    if (previous && previous->isVisible())
+        previous->activateWindow();
 }
 
 void TApplication::CreateFormFailed() noexcept

@@ -1,8 +1,7 @@
-#include <forms/Component.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <forms/Component.h>
 #include <memory>
 #include <typeinfo>
 
@@ -19,7 +18,10 @@ std::string ClassNameOf(const std::type_info& Type)
     return name;
 }
 
-std::string TObject::ClassName() const { return ClassNameOf(typeid(*this)); }
+std::string TObject::ClassName() const
+{
+    return ClassNameOf(typeid(*this));
+}
 
 TComponent::TComponent(TComponent* AOwner)
     : owner_(AOwner)

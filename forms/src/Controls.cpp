@@ -1,11 +1,10 @@
-#include <forms/Controls.h>
-
 #include "Toolkit.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
+#include <forms/Controls.h>
 #include <forms/Forms.h>
 
 namespace forms {
@@ -62,7 +61,10 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
     BoundsChanged();
 }
 
-void TControl::BoundsChanged() { handle_->setGeometry(left_, top_, width_, height_); }
+void TControl::BoundsChanged()
+{
+    handle_->setGeometry(left_, top_, width_, height_);
+}
 
 void TControl::SetCaption(const std::string& Value)
 {

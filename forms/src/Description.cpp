@@ -36,7 +36,8 @@ namespace {
 
     int LineAt(const QByteArray& Text, qsizetype Offset)
     {
-        return 1 + static_cast<int>(std::count(Text.begin(), Text.begin() + std::min(Offset, Text.size()), '\n'));
+        return 1
+            + static_cast<int>(std::count(Text.begin(), Text.begin() + std::min(Offset, Text.size()), '\n'));
     }
 
     QJsonObject Parse(const QByteArray& Text, const QString& Source)
@@ -50,7 +51,8 @@ namespace {
                                    .arg(error.errorString())
                                    .toStdString());
         if (!document.isObject())
-            throw EParserError(QStringLiteral("%1:1: a window description is a JSON object").arg(Source).toStdString());
+            throw EParserError(
+                QStringLiteral("%1:1: a window description is a JSON object").arg(Source).toStdString());
         return document.object();
     }
 
@@ -89,7 +91,8 @@ namespace {
                         unreadable_ = failure.what();
                     continue;
                 }
-                byClass_[description.Root.value(QStringLiteral("class")).toString().toStdString()] = description;
+                byClass_[description.Root.value(QStringLiteral("class")).toString().toStdString()]
+                    = description;
             }
         }
 
@@ -117,7 +120,8 @@ public:
         const QString className = root.value(QStringLiteral("class")).toString();
         if (className.toStdString() != form_.ClassName())
             Fail(formName_ + QStringLiteral(".class"),
-                QStringLiteral("describes %1, not %2").arg(className, QString::fromStdString(form_.ClassName())));
+                QStringLiteral("describes %1, not %2")
+                    .arg(className, QString::fromStdString(form_.ClassName())));
         form_.SetName(formName_.toStdString());
         form_.Handle()->setObjectName(formName_);
 
@@ -138,7 +142,8 @@ public:
             if (!handler.Bound)
                 Fail(formName_,
                     QStringLiteral("%1 publishes the handler %2, which no event of the description names")
-                        .arg(QString::fromStdString(form_.ClassName()), QString::fromStdString(handler.Name)));
+                        .arg(
+                            QString::fromStdString(form_.ClassName()), QString::fromStdString(handler.Name)));
         ArrangeTabOrder();
     }
 
@@ -154,25 +159,39 @@ private:
 
     [[noreturn]] void Fail(const QString& Path, const QString& Problem) const
     {
-        throw EDescriptionError(
-            QStringLiteral("%1:%2: %3: %4").arg(source_.Source).arg(LineOf(Path)).arg(Path, Problem).toStdString());
+        throw EDescriptionError(QStringLiteral("%1:%2: %3: %4")
+                                    .arg(source_.Source)
+                                    .arg(LineOf(Path))
+                                    .arg(Path, Problem)
+                                    .toStdString());
     }
 
-    // The line of the path's last part, found from the line of its component.
+    // The line of the path's last part. The parser gives no positions, so it
+    // is looked up in the text: the component's object (the one whose name
+    // it has, counted as far as the loader has come), then each key of the
+    // path inside it in turn.
     int LineOf(const QString& Path) const
     {
-        const QStringList parts = Path.split(QLatin1Char('.'));
+        const QString text = QString::fromUtf8(source_.Text);
+        QStringList keys = Path.split(QLatin1Char('.'));
+        keys.removeFirst(); // the window
         qsizetype offset = 0;
-        if (parts.size() > 1 && parts[0] == formName_ && parts[1] != QLatin1String("class")) {
-            const QRegularExpression component(
-                QStringLiteral("\"name\"\\s*:\\s*\"%1\"").arg(QRegularExpression::escape(parts[1])));
-            if (const auto match = component.match(QString::fromUtf8(source_.Text)); match.hasMatch())
+        if (!keys.isEmpty() && std::count(names_.begin(), names_.end(), keys.first())) {
+            const QRegularExpression named(
+                QStringLiteral("\"name\"\\s*:\\s*\"%1\"").arg(QRegularExpression::escape(keys.first())));
+            const auto occurrences = std::count(names_.begin(), names_.end(), keys.takeFirst());
+            auto matches = named.globalMatch(text);
+            for (int i = 0; i < occurrences && matches.hasNext(); ++i)
+                offset = matches.next().capturedStart();
+            if (!keys.isEmpty()) // from the start of its object; the name need not come first
+                offset = std::max<qsizetype>(0, text.lastIndexOf(QLatin1Char('{'), offset));
+        }
+        for (const QString& key : keys) {
+            const QRegularExpression pattern(
+                QStringLiteral("\"%1\"\\s*:").arg(QRegularExpression::escape(key)));
+            if (const auto match = pattern.match(text, offset); match.hasMatch())
                 offset = match.capturedStart();
         }
-        const QRegularExpression key(QStringLiteral("\"%1\"\\s*:").arg(QRegularExpression::escape(parts.last())));
-        const QString text = QString::fromUtf8(source_.Text);
-        if (const auto match = key.match(text, offset); match.hasMatch())
-            offset = match.capturedStart();
         return 1 + static_cast<int>(text.left(offset).count(QLatin1Char('\n')));
     }
 
@@ -183,9 +202,9 @@ private:
         const QString path = formName_ + QLatin1Char('.') + (name.isEmpty() ? QStringLiteral("?") : name);
         if (!Value.isObject() || name.isEmpty())
             Fail(path, QStringLiteral("a component needs a name"));
-        if (std::count(names_.begin(), names_.end(), name))
-            Fail(path, QStringLiteral("a second component of this name"));
         names_.push_back(name);
+        if (std::count(names_.begin(), names_.end(), name) > 1)
+            Fail(path, QStringLiteral("a second component of this name"));
 
         const QString className = object.value(QStringLiteral("class")).toString();
         TControl* control = nullptr;
@@ -228,17 +247,15 @@ private:
                 continue;
             bool known = false;
             for (const Property* property = Table; property->Name && !known; ++property)
-                known = key.key() == QLatin1String(property->Name);
+                known = *property->Name && key.key() == QLatin1String(property->Name);
             if (!known)
                 Fail(Path + QLatin1Char('.') + key.key(), QStringLiteral("unknown property"));
         }
         bounds_ = { Control.Left(), Control.Top(), Control.Width(), Control.Height() };
         for (const Property* property = Table; property->Name; ++property) {
             const QString name = QLatin1String(property->Name);
-            if (Object.contains(name))
+            if (name.isEmpty() || Object.contains(name))
                 property->Set(*this, Control, Object.value(name), Path + QLatin1Char('.') + name);
-            if (name == QLatin1String("Height"))
-                Control.SetBounds(bounds_.Left, bounds_.Top, bounds_.Width, bounds_.Height);
         }
     }
 
@@ -258,7 +275,8 @@ private:
     }
 
     template <class Enum, size_t N>
-    Enum Named(const QJsonValue& Value, const QString& Path, const std::pair<const char*, Enum> (&Names)[N]) const
+    Enum Named(
+        const QJsonValue& Value, const QString& Path, const std::pair<const char*, Enum> (&Names)[N]) const
     {
         for (const auto& [name, value] : Names)
             if (Value.toString() == QLatin1String(name))
@@ -268,7 +286,9 @@ private:
 
     static QString Quoted(const QJsonValue& Value)
     {
-        return QString::fromUtf8(QJsonDocument(QJsonArray { Value }).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+        return QString::fromUtf8(QJsonDocument(QJsonArray { Value }).toJson(QJsonDocument::Compact))
+            .mid(1)
+            .chopped(1);
     }
 
     std::string Text(const QJsonValue& Value, const QString& Path, TFontCharset Charset) const
@@ -277,14 +297,17 @@ private:
             Fail(Path, QStringLiteral("expected a text"));
         const auto bytes = EncodeText(Value.toString(), Charset);
         if (!bytes)
-            Fail(Path, QStringLiteral("%1 has characters that its font's charset cannot show").arg(Quoted(Value)));
+            Fail(Path,
+                QStringLiteral("%1 has characters that its font's charset cannot show").arg(Quoted(Value)));
         return *bytes;
     }
 
     TNotifyEvent Handler(const QJsonValue& Value, const QString& Path)
     {
-        const auto handler = std::find_if(state_.Handlers.begin(), state_.Handlers.end(),
-            [&](const auto& candidate) { return Value.isString() && candidate.Name == Value.toString().toStdString(); });
+        const auto handler
+            = std::find_if(state_.Handlers.begin(), state_.Handlers.end(), [&](const auto& candidate) {
+                  return Value.isString() && candidate.Name == Value.toString().toStdString();
+              });
         if (handler == state_.Handlers.end())
             Fail(Path,
                 QStringLiteral("%1 publishes no handler named %2")
@@ -295,8 +318,8 @@ private:
 
     TColor Color(const QJsonValue& Value, const QString& Path) const
     {
-        static constexpr std::pair<const char*, TColor> colors[] = { { "clBtnFace", clBtnFace },
-            { "clWindowText", clWindowText } };
+        static constexpr std::pair<const char*, TColor> colors[]
+            = { { "clBtnFace", clBtnFace }, { "clWindowText", clWindowText } };
         return Named(Value, Path, colors);
     }
 
@@ -350,31 +373,84 @@ private:
             order.front()->Handle()->setFocus(); // becomes the focus once the window is shown
     }
 
-#define PROPERTY(Name, Body)                                                                        \
-    {                                                                                               \
-        Name, []([[maybe_unused]] Loader & L, [[maybe_unused]] TControl & C, const QJsonValue& V, \
-                  const QString& P) { Body; }                                                       \
+    // The setters of the tables below.
+    static void SetFont(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        C.SetFont(L.Font(V, P));
     }
-#define BOUNDS_PROPERTIES                                         \
-    PROPERTY("Left", L.bounds_.Left = L.Integer(V, P)),           \
-        PROPERTY("Top", L.bounds_.Top = L.Integer(V, P)),         \
-        PROPERTY("Width", L.bounds_.Width = L.Integer(V, P)),     \
-        PROPERTY("Height", L.bounds_.Height = L.Integer(V, P))
-#define CONTROL_PROPERTIES                                                        \
-    PROPERTY("Font", C.SetFont(L.Font(V, P))),                                    \
-        PROPERTY("ParentFont", C.SetParentFont(L.Boolean(V, P))), BOUNDS_PROPERTIES, \
-        PROPERTY("Caption", C.SetCaption(L.Text(V, P, C.Font().Charset)))
+    static void SetParentFont(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        C.SetParentFont(L.Boolean(V, P));
+    }
+    static void SetLeft(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    {
+        L.bounds_.Left = L.Integer(V, P);
+    }
+    static void SetTop(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    {
+        L.bounds_.Top = L.Integer(V, P);
+    }
+    static void SetWidth(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    {
+        L.bounds_.Width = L.Integer(V, P);
+    }
+    static void SetHeight(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    {
+        L.bounds_.Height = L.Integer(V, P);
+    }
+    static void ApplyBounds(Loader& L, TControl& C, const QJsonValue&, const QString&)
+    {
+        C.SetBounds(L.bounds_.Left, L.bounds_.Top, L.bounds_.Width, L.bounds_.Height);
+    }
+    static void SetCaption(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        C.SetCaption(L.Text(V, P, C.Font().Charset));
+    }
+    static void SetColor(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TCustomForm&>(C).SetColor(L.Color(V, P));
+    }
+    static void SetPixelsPerInch(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TCustomForm&>(C).SetPixelsPerInch(L.PixelsPerInch(V, P));
+    }
+    static void SetTextHeight(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TCustomForm&>(C).SetTextHeight(L.Integer(V, P));
+    }
+    static void SetOnShow(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TCustomForm&>(C).OnShow = L.Handler(V, P);
+    }
+    static void SetTabOrder(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TButton&>(C).SetTabOrder(L.Integer(V, P));
+    }
+    static void SetOnClick(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TButton&>(C).OnClick = L.Handler(V, P);
+    }
+    static void SetAutoSize(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    {
+        static_cast<TLabel&>(C).SetAutoSize(L.Boolean(V, P));
+    }
 
+    // In the order of setting. An entry without a name always runs: the
+    // bounds are set at once, from the four values or what the control had.
     static const Property* FormProperties()
     {
         static const Property table[] = {
-            PROPERTY("Font", C.SetFont(L.Font(V, P))),
-            PROPERTY("Color", static_cast<TCustomForm&>(C).SetColor(L.Color(V, P))),
-            BOUNDS_PROPERTIES,
-            PROPERTY("Caption", C.SetCaption(L.Text(V, P, C.Font().Charset))),
-            PROPERTY("PixelsPerInch", static_cast<TCustomForm&>(C).SetPixelsPerInch(L.PixelsPerInch(V, P))),
-            PROPERTY("TextHeight", static_cast<TCustomForm&>(C).SetTextHeight(L.Integer(V, P))),
-            PROPERTY("OnShow", static_cast<TCustomForm&>(C).OnShow = L.Handler(V, P)),
+            { "Font", SetFont },
+            { "Color", SetColor },
+            { "Left", SetLeft },
+            { "Top", SetTop },
+            { "Width", SetWidth },
+            { "Height", SetHeight },
+            { "", ApplyBounds },
+            { "Caption", SetCaption },
+            { "PixelsPerInch", SetPixelsPerInch },
+            { "TextHeight", SetTextHeight },
+            { "OnShow", SetOnShow },
             { nullptr, nullptr },
         };
         return table;
@@ -383,27 +459,39 @@ private:
     static const Property* ButtonProperties()
     {
         static const Property table[] = {
-            CONTROL_PROPERTIES,
-            PROPERTY("TabOrder", static_cast<TButton&>(C).SetTabOrder(L.Integer(V, P))),
-            PROPERTY("OnClick", static_cast<TButton&>(C).OnClick = L.Handler(V, P)),
+            { "Font", SetFont },
+            { "ParentFont", SetParentFont },
+            { "Left", SetLeft },
+            { "Top", SetTop },
+            { "Width", SetWidth },
+            { "Height", SetHeight },
+            { "", ApplyBounds },
+            { "Caption", SetCaption },
+            { "TabOrder", SetTabOrder },
+            { "OnClick", SetOnClick },
             { nullptr, nullptr },
         };
         return table;
     }
 
+    // AutoSize comes before the bounds and the caption: a label that keeps
+    // its size keeps the stored one, and one that sizes itself does so last.
     static const Property* LabelProperties()
     {
         static const Property table[] = {
-            CONTROL_PROPERTIES,
-            PROPERTY("AutoSize", static_cast<TLabel&>(C).SetAutoSize(L.Boolean(V, P))),
+            { "Font", SetFont },
+            { "ParentFont", SetParentFont },
+            { "AutoSize", SetAutoSize },
+            { "Left", SetLeft },
+            { "Top", SetTop },
+            { "Width", SetWidth },
+            { "Height", SetHeight },
+            { "", ApplyBounds },
+            { "Caption", SetCaption },
             { nullptr, nullptr },
         };
         return table;
     }
-
-#undef CONTROL_PROPERTIES
-#undef BOUNDS_PROPERTIES
-#undef PROPERTY
 
     // Sizes in descriptions are pixels at 96 per inch; the toolkit scales them
     // for denser screens as a whole.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <forms/Forms.h>
-
 #include <QMargins>
 #include <QPointer>
+#include <forms/Forms.h>
 #include <string>
 #include <typeinfo>
 #include <vector>

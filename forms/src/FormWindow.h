@@ -43,7 +43,8 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Watched == windowHandle() && Event->type() == QEvent::Expose)
-            QMetaObject::invokeMethod(this, [this] { form_.FrameChanged(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { form_.FrameChanged(); }, Qt::QueuedConnection);
         return false;
     }
 

@@ -1,5 +1,3 @@
-#include <forms/Forms.h>
-
 #include "Dispatch.h"
 #include "FormState.h"
 #include "FormWindow.h"
@@ -13,6 +11,7 @@
 #include <QWindow>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
+#include <forms/Forms.h>
 
 namespace forms {
 
@@ -97,7 +96,10 @@ void TCustomForm::FrameChanged()
     BoundsChanged();
 }
 
-void TCustomForm::CaptionChanged() { handle_->setWindowTitle(detail::DecodeText(Caption(), Font().Charset)); }
+void TCustomForm::CaptionChanged()
+{
+    handle_->setWindowTitle(detail::DecodeText(Caption(), Font().Charset));
+}
 
 void TCustomForm::FontChanged()
 {
@@ -108,16 +110,20 @@ void TCustomForm::FontChanged()
     }
 }
 
-bool TCustomForm::Visible() const { return handle_->isVisible(); }
+bool TCustomForm::Visible() const
+{
+    return handle_->isVisible();
+}
 
 void TCustomForm::Show()
 {
-    if (!Visible()) {
+    if (Visible()) {
+        handle_->raise();
+    } else {
         detail::CallHandler(OnShow, this);
         BoundsChanged();
+        handle_->show();
     }
-    handle_->show();
-    handle_->raise();
     handle_->activateWindow();
 }
 
@@ -190,7 +196,8 @@ bool TCustomForm::CloseRequested()
     return true;
 }
 
-void TCustomForm::PublishComponent(const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind)
+void TCustomForm::PublishComponent(
+    const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind)
 {
     state_->Fields.push_back({ Name, &Type, std::move(Bind) });
 }

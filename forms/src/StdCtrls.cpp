@@ -1,5 +1,3 @@
-#include <forms/StdCtrls.h>
-
 #include "Dispatch.h"
 #include "Text.h"
 
@@ -7,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <forms/Forms.h>
+#include <forms/StdCtrls.h>
 
 namespace forms {
 

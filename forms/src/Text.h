@@ -1,8 +1,7 @@
 #pragma once
 
-#include <forms/Graphics.h>
-
 #include <QString>
+#include <forms/Graphics.h>
 #include <optional>
 #include <string>
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <forms/Graphics.h>
-
 #include <QColor>
 #include <QFont>
+#include <forms/Graphics.h>
 
 // How the layer's fonts and colours look in the toolkit.
 namespace forms::detail {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <forms/Forms.h>
-
 #include <memory>
 #include <string>
 

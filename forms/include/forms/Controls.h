@@ -2,7 +2,6 @@
 
 #include <forms/Component.h>
 #include <forms/Graphics.h>
-
 #include <string>
 
 class QWidget;

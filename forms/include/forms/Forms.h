@@ -1,7 +1,6 @@
 #pragma once
 
 #include <forms/Controls.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,7 +71,8 @@ public:
     explicit TCustomForm(const TFormCreation& Creation);
 
     // Used by PUBLISHED and PUBLISHED_HANDLER.
-    void PublishComponent(const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind);
+    void PublishComponent(
+        const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind);
     void PublishHandler(const char* Name, TNotifyEvent Handler);
 
     struct State;
@@ -176,14 +176,15 @@ private:
 
 } // namespace forms
 
+// clang-format off
+
 // Declares the component field Name of class Class, bound by the description.
-#define PUBLISHED(Class, Name) ::forms::TPublishedComponent<Class> Name { this, #Name }
+#define PUBLISHED(Class, Name) ::forms::TPublishedComponent<Class> Name{this, #Name}
 
 // Declares the handler `void Name(forms::TObject* Sender)`, bound by the
 // description to the events that name it.
-#define PUBLISHED_HANDLER(Name)               \
-    void Name(::forms::TObject* Sender);      \
-    ::forms::TPublishedHandler Name##Binding_ \
-    {                                         \
-        this, #Name, [this](::forms::TObject* Sender) { Name(Sender); } \
-    }
+#define PUBLISHED_HANDLER(Name) \
+    void Name(::forms::TObject* Sender); \
+    ::forms::TPublishedHandler Name##Binding_{this, #Name, [this](::forms::TObject* Sender) { Name(Sender); }}
+
+// clang-format on

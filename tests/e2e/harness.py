@@ -1,0 +1,297 @@
+"""A private desktop for driving handoff as a person would.
+
+Everything here talks to the program through the X server (pointer, keys,
+the window manager's close) and reads it back through the X server and the
+accessibility bus. Every child process is started in a process group of its
+own and stopped by that group's id; every wait has a timeout.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Set in the environment of the process that runs inside the session's own
+# D-Bus session bus, so that it does not wrap itself a second time.
+INNER_MARK = "HANDOFF_E2E_SESSION"
+
+# Long enough for a slow CI machine, short enough that a hang ends soon.
+WAIT = 15.0
+
+
+class Failure(AssertionError):
+    pass
+
+
+def wait_for(what, probe, timeout=WAIT, interval=0.02):
+    """Polls probe until it returns something true and returns that; fails
+    with a message naming what was awaited and the last value seen."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what} (last seen: {last!r})")
+        time.sleep(interval)
+        interval = min(interval * 1.5, 0.2)
+
+
+def run(*command, timeout=WAIT, check=True):
+    """Runs a short X tool and returns its standard output."""
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=timeout, start_new_session=True)
+    if check and done.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed with {done.returncode}: {done.stderr.strip()}")
+    return done.stdout
+
+
+class Child:
+    """A process in a group of its own, stopped by that group's id."""
+
+    def __init__(self, command, env=None, stdout=None, stderr=None, pass_fds=()):
+        self.command = command
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                        stderr=stderr, start_new_session=True, pass_fds=pass_fds)
+        self.pid = self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=WAIT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.command[0]} (pid {self.pid}) did not end within {timeout:.0f} s") from None
+
+    def stop(self):
+        """Ends the whole group: politely, then by force."""
+        for sig, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 3.0)):
+            try:
+                os.killpg(self.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.process.wait(grace)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        # The leader may have gone before the rest of its group.
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if self.process.poll() is None:
+            self.process.wait(3.0)
+
+
+def in_private_session(argv, timeout):
+    """Runs argv again inside a D-Bus session bus of its own, with a
+    temporary HOME and XDG_RUNTIME_DIR, and returns its exit status."""
+    home = tempfile.mkdtemp(prefix="handoff-e2e-")
+    try:
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                     "XAUTHORITY", "SESSION_MANAGER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
+                     "QT_ACCESSIBILITY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"):
+            env.pop(name, None)
+        env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+                    INNER_MARK: home})
+        child = Child(["dbus-run-session", "--", *argv], env=env)
+        try:
+            return child.wait(timeout)
+        finally:
+            child.stop()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+class Desktop:
+    """Xvfb, the accessibility bus and openbox, for the life of one session."""
+
+    def __init__(self, width=2048, height=1536):
+        self.home = os.environ.get(INNER_MARK)
+        if not self.home or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+            raise RuntimeError("a Desktop lives inside in_private_session")
+        self.size = (width, height)
+        self.children = []
+        self.logs = os.path.join(self.home, "logs")
+        os.makedirs(self.logs, exist_ok=True)
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _log(self, name):
+        return open(os.path.join(self.logs, name), "w")
+
+    def _start(self):
+        width, height = self.size
+        read, write = os.pipe()
+        try:
+            self.children.append(Child(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+                                        "-nolisten", "tcp", "-noreset"],
+                                       stderr=self._log("xvfb.log"), pass_fds=(write,)))
+            os.close(write)
+            write = None
+            number = b""
+            deadline = time.monotonic() + WAIT
+            while not number.endswith(b"\n"):
+                if time.monotonic() > deadline or not self.children[0].running():
+                    raise Failure("Xvfb did not report its display")
+                import select
+                ready, _, _ = select.select([read], [], [], 0.5)
+                if ready:
+                    chunk = os.read(read, 16)
+                    if not chunk:
+                        raise Failure("Xvfb closed its display pipe")
+                    number += chunk
+        finally:
+            os.close(read)
+            if write is not None:
+                os.close(write)
+        os.environ["DISPLAY"] = ":" + number.decode().strip()
+        self.display = os.environ["DISPLAY"]
+
+        # The accessibility bus first, so that the program finds it on start.
+        self.children.append(Child(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   stderr=self._log("at-spi.log"), stdout=subprocess.DEVNULL))
+        wait_for("the accessibility bus", lambda: self._a11y_bus_ready())
+
+        # Debian's own configuration: click to focus, Alt+F4 closes.
+        self.children.append(Child(["openbox", "--sm-disable"],
+                                   stderr=self._log("openbox.log"), stdout=subprocess.DEVNULL))
+        wait_for("openbox to manage the screen", lambda: subprocess.run(
+            ["wmctrl", "-l"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT).returncode == 0)
+
+    def _a11y_bus_ready(self):
+        # Asking the name's owner would start one through D-Bus activation.
+        out = run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                  "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus", check=False)
+        return "boolean true" in out
+
+    def stop(self):
+        for child in reversed(self.children):
+            child.stop()
+        self.children = []
+
+    # What the X server says
+
+    def active_window(self):
+        out = run("xprop", "-root", "_NET_ACTIVE_WINDOW")
+        found = re.search(r"#\s*(0x[0-9a-f]+)", out)
+        return int(found.group(1), 16) if found else 0
+
+    def client_windows(self):
+        """The windows the window manager manages: (id, pid, title)."""
+        windows = []
+        for line in run("wmctrl", "-lp").splitlines():
+            parts = line.split(None, 4)
+            if len(parts) >= 4:
+                windows.append((int(parts[0], 16), int(parts[2]), parts[4] if len(parts) > 4 else ""))
+        return windows
+
+    def client_geometry(self, window):
+        """The client area's absolute position and size, to the pixel."""
+        out = run("xwininfo", "-id", hex(window))
+        values = {key: int(re.search(rf"{key}:\s*(-?\d+)", out).group(1))
+                  for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def frame_extents(self, window):
+        """left, right, top, bottom; None until the window manager has framed it."""
+        out = run("xprop", "-id", hex(window), "_NET_FRAME_EXTENTS", check=False)
+        found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(v) for v in found.groups()) if found else None
+
+    def frame_geometry(self, window):
+        """The outer frame's position and size: the client area and the
+        extents that the window manager reports for it."""
+        left, right, top, bottom = wait_for(f"the frame of window {window:#x}", lambda: self.frame_extents(window))
+        x, y, width, height = self.client_geometry(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    # What a person does
+
+    def click(self, x, y):
+        # No --sync: it waits for ever when the pointer is already there.
+        run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def key(self, *keys):
+        run("xdotool", "key", "--delay", "30", *keys)
+
+    def close(self, window):
+        """The window manager's close, as its close box does."""
+        run("wmctrl", "-i", "-c", hex(window))
+
+    def screenshot(self, path):
+        run("import", "-window", "root", path, timeout=60)
+
+
+class Program:
+    """One run of handoff on a Desktop, its standard error collected."""
+
+    def __init__(self, desktop, path, scale=None):
+        self.desktop = desktop
+        self.path = path
+        env = dict(os.environ)
+        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        if scale is not None:
+            env["QT_SCALE_FACTOR"] = str(scale)
+        self.stderr_path = os.path.join(desktop.logs, f"handoff-{time.monotonic_ns()}.stderr")
+        self._stderr = open(self.stderr_path, "w+")
+        self.child = Child([path], env=env, stderr=self._stderr, stdout=subprocess.DEVNULL)
+        self.pid = self.child.pid
+        self.exit_status = None
+
+    def stop(self):
+        self.child.stop()
+        self._stderr.close()
+
+    def running(self):
+        return self.child.running()
+
+    def wait_exit(self, timeout=WAIT):
+        self.exit_status = self.child.wait(timeout)
+        return self.exit_status
+
+    def stderr(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def windows(self):
+        """The program's managed windows as (id, title), in the window
+        manager's order."""
+        return [(window, title) for window, pid, title in self.desktop.client_windows() if pid == self.pid]
+
+    def titles(self):
+        return sorted(title for _, title in self.windows())
+
+    def window(self, title, timeout=WAIT):
+        """The one managed window with this title, once it is framed."""
+        def probe():
+            found = [window for window, name in self.windows() if name == title]
+            if len(found) > 1:
+                raise Failure(f"{len(found)} windows titled {title!r}: {self.titles()}")
+            if found and self.desktop.frame_extents(found[0]):
+                return found[0]
+            return None
+        return wait_for(f"window {title!r} of pid {self.pid}", probe, timeout)
+
+    def wait_titles(self, titles, timeout=WAIT):
+        """Waits until the program's windows are exactly these."""
+        wanted = sorted(titles)
+        return wait_for(f"windows {wanted}", lambda: self.titles() == wanted or None, timeout)
+
+    def wait_gone(self, window, timeout=WAIT):
+        wait_for(f"window {window:#x} to close",
+                 lambda: all(found != window for found, _ in self.windows()), timeout)
