@@ -257,13 +257,11 @@ void ModalTest::releaseWaitsForTheLoopThatRunsTheHandler()
     };
     form->Show();
     QVERIFY(QTest::qWaitForWindowExposed(form->Handle()));
-    test::Steps({
-        [&] { test::Click(form->Button1); },
-        [&] {},
-    });
+    test::Click(form->Button1); // the handler runs here, its own loop included
     QVERIFY(aliveAfterRelease);
     QVERIFY(aliveInLaterLoop);
-    QCOMPARE(TFixture::Alive, 0);
+    QVERIFY(window);
+    QTRY_COMPARE(TFixture::Alive, 0);
     QVERIFY(!window);
 }
 

@@ -41,7 +41,7 @@ namespace detail {
 TControl::TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle)
     : TComponent(AOwner)
     , handle_(AHandle)
-    , form_(AForm ? AForm : static_cast<TCustomForm*>(this))
+    , form_(AForm)
 {
 }
 

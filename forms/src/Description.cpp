@@ -19,9 +19,11 @@
 #include <QRegularExpression>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
+#include <limits>
 #include <map>
 
 namespace forms::detail {
@@ -262,7 +264,8 @@ private:
     int Integer(const QJsonValue& Value, const QString& Path) const
     {
         const double number = Value.toDouble(0.5);
-        if (!Value.isDouble() || number != static_cast<int>(number))
+        if (!Value.isDouble() || number != std::trunc(number) || number < std::numeric_limits<int>::min()
+            || number > std::numeric_limits<int>::max())
             Fail(Path, QStringLiteral("expected a whole number"));
         return static_cast<int>(number);
     }

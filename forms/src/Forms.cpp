@@ -53,6 +53,7 @@ TCustomForm::TCustomForm(const TFormCreation& Creation)
     : TControl(Creation.Owner, nullptr, new FormWindow(*this))
     , state_(std::make_unique<State>())
 {
+    form_ = this;
     SetColor(clBtnFace);
     FontChanged();
 }

@@ -13,13 +13,29 @@
 
 namespace test {
 
+// QTest's window-system input handles pending events after each event it
+// sends, which would start the next step inside this one; these send the
+// same events to the window system and leave the event loop alone.
+namespace {
+
+    int timestamp = 0;
+
+} // namespace
+
 void Click(QWidget* Widget)
 {
     QVERIFY(Widget);
     QWidget* window = Widget->window();
     QVERIFY(window->windowHandle());
-    const QPoint at = Widget->mapTo(window, Widget->rect().center());
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const QPointF at = Widget->mapTo(window, Widget->rect().center());
+    const QPointF global = window->mapToGlobal(at);
+    const QPointer<QWindow> handle = window->windowHandle();
+    timestamp += 1000; // far enough apart not to make double clicks
+    qt_handleMouseEvent(handle, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+        Qt::NoModifier, timestamp);
+    if (handle)
+        qt_handleMouseEvent(handle, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+            Qt::NoModifier, ++timestamp);
 }
 
 void Click(forms::TControl* Control)
@@ -30,7 +46,13 @@ void Click(forms::TControl* Control)
 void Key(QWidget* Widget, Qt::Key Key, Qt::KeyboardModifiers Modifiers)
 {
     QVERIFY(Widget && Widget->window()->windowHandle());
-    QTest::keyClick(Widget->window()->windowHandle(), Key, Modifiers);
+    const QPointer<QWindow> handle = Widget->window()->windowHandle();
+    const QString text = Key == Qt::Key_Space ? QStringLiteral(" ")
+        : Key == Qt::Key_Return               ? QStringLiteral("\r")
+                                              : QString();
+    qt_handleKeyEvent(handle, QEvent::KeyPress, Key, Modifiers, text);
+    if (handle)
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, Key, Modifiers, text);
 }
 
 bool CloseRequest(QWidget* Window)
@@ -78,6 +100,8 @@ QString Shown(forms::TControl* Label)
 
 namespace {
 
+    bool abandoned = false;
+
     struct Runner {
         std::vector<Step> steps;
         size_t next = 0;
@@ -95,7 +119,7 @@ namespace {
 
         void RunNext()
         {
-            if (QTest::currentTestFailed())
+            if (QTest::currentTestFailed() || abandoned)
                 failed = true;
             if (failed || next == steps.size()) {
                 Unwind();
@@ -125,6 +149,11 @@ namespace {
 
 } // namespace
 
+void Abandon()
+{
+    abandoned = true;
+}
+
 Step Pause(int Ms)
 {
     Step pause([] {});
@@ -145,8 +174,10 @@ void Steps(std::vector<Step> Steps, int TimeoutMs)
         runner->Unwind();
     });
     watchdog.start(TimeoutMs);
+    abandoned = false;
     runner->Schedule(0);
     runner->done.exec();
+    abandoned = false;
     if (timedOut)
         QFAIL(qPrintable(QStringLiteral("the steps stalled before step %1 of %2")
                              .arg(runner->next + 1)

@@ -66,6 +66,10 @@ Step Pause(int Ms);
 // rest are skipped and every modal window is closed.
 void Steps(std::vector<Step> Steps, int TimeoutMs = 10000);
 
+// Skips the rest of the steps that are running, as a failure would, without
+// failing the test; for tests that judge the outcome themselves.
+void Abandon();
+
 } // namespace test
 
 // A Qt Test main that starts the layer's application object first.

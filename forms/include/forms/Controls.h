@@ -45,6 +45,7 @@ public:
     QWidget* Handle() const { return handle_; }
 
 protected:
+    // A form passes no AForm and sets form_ to itself once it is one.
     TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle);
 
     // Called after the bounds, the caption or the shown font have changed.
@@ -53,9 +54,9 @@ protected:
     virtual void FontChanged();
 
     QWidget* handle_;
+    TCustomForm* form_;
 
 private:
-    TCustomForm* form_;
     int left_ = 0;
     int top_ = 0;
     int width_ = 0;
