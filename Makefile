@@ -1,25 +1,32 @@
 # `make run` and `make test` do all the set-up: missing packages, configure,
 # build. In CI (CI=true) warnings are errors.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
 
-.PHONY: run test build setup clean
+.PHONY: run test build sanitize-build setup clean
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
 		echo "No display: run it on a desktop, or headless as: xvfb-run -a $(BUILD)/bin/handoff" >&2; exit 1; fi
 	$(BUILD)/bin/handoff
 
-test: build
+# Every test, then every test again on a build with sanitizers.
+test: build sanitize-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 build: setup
 	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+sanitize-build: setup
+	cmake -S . -B $(SANITIZE_BUILD) -DHANDOFF_WERROR=$(WERROR) -DHANDOFF_SANITIZE=ON >/dev/null
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
 setup:
 	@tools/setup
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

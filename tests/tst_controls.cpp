@@ -328,7 +328,9 @@ private slots:
         form = NewControls();
 
         QCOMPARE(form->Color(), clBtnFace);
-        QCOMPARE(form->Handle()->palette().color(QPalette::Window), palette.color(QPalette::Button));
+        // What the window shows where no control stands.
+        const QImage shown = form->Handle()->grab().toImage();
+        QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), palette.color(QPalette::Button));
         for (const TLabel* label :
             { static_cast<TLabel*>(form->Label1), static_cast<TLabel*>(form->Label2) }) {
             QCOMPARE(label->Font().Color, clWindowText);

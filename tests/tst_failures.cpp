@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <forms/Exceptions.h>
@@ -24,6 +25,8 @@ private slots:
     void handlerFailureIsReportedAndTheLoopGoesOn();
     void failureInOnShowStillShowsTheWindow();
     void failureInAModalWindowLeavesItUsable();
+    void failureWhileBuildingAWindowLeavesNoneBehind();
+    void failureAfterAModalWindowReleasesIt();
 };
 
 void FailuresTest::init()
@@ -144,6 +147,64 @@ void FailuresTest::failureInAModalWindowLeavesItUsable()
         },
     });
     QCOMPARE(main->Presses, 1);
+}
+
+void FailuresTest::failureWhileBuildingAWindowLeavesNoneBehind()
+{
+    std::unique_ptr<TFixture> form(test::NewFixture("Main"));
+    form->Action = [] {
+        TFixture* dialog
+            = forms::CreateFromDescription<TFixture>(nullptr, R"({"class": "TFixture", "name": "Bad",
+            "children": [{"class": "TButton", "name": "Button1", "OnClick": "Button1Clack"}]})",
+                "broken.json");
+        dialog->ShowModal(); // not reached
+    };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Handle()));
+    test::Steps({
+        [&] { test::Click(form->Button1); },
+        [&] {
+            QCOMPARE(test::TopLevelCount(), 2); // the main window and the message box
+            ExpectReport(
+                QStringLiteral("broken.json:2: Bad.Button1.OnClick: TFixture publishes no handler named "
+                               "\"Button1Clack\""));
+        },
+        [&] {
+            QCOMPARE(TFixture::Alive, 1);
+            test::Click(form->Button1); // still usable
+        },
+        [&] {
+            ExpectReport(
+                QStringLiteral("broken.json:2: Bad.Button1.OnClick: TFixture publishes no handler named "
+                               "\"Button1Clack\""));
+        },
+    });
+    QCOMPARE(form->Presses, 2);
+}
+
+void FailuresTest::failureAfterAModalWindowReleasesIt()
+{
+    std::unique_ptr<TFixture> form(test::NewFixture("Main"));
+    QPointer<QWidget> opened;
+    form->Action = [&] {
+        TFixture* dialog = test::NewFixture("Dialog", 150, 150);
+        opened = dialog->Handle();
+        const forms::TReleaseOnExit release(dialog);
+        dialog->ShowModal();
+        throw std::runtime_error("failed once the dialog had closed");
+    };
+    form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(form->Handle()));
+    test::Steps({
+        [&] { test::Click(form->Button1); },
+        [&] { test::CloseRequest(opened); },
+        [&] { ExpectReport(QStringLiteral("failed once the dialog had closed")); },
+        [&] {
+            QVERIFY(!opened);
+            QCOMPARE(TFixture::Alive, 1);
+            QVERIFY(!form->Blocked());
+        },
+    });
 }
 
 FORMS_TEST_MAIN(FailuresTest)

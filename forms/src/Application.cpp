@@ -45,7 +45,7 @@ namespace {
         QString Text;
     };
     std::vector<HeldMessage> heldMessages;
-    const char* startingProgram = "";
+    const char* programName = "";
 
     void HoldStartupMessage(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
     {
@@ -58,14 +58,30 @@ namespace {
         if ((!display || !*display) && (!wayland || !*wayland))
             std::fprintf(stderr,
                 "%s: cannot open a display: DISPLAY is not set (on a headless machine, try xvfb-run)\n",
-                startingProgram);
+                programName);
         else
-            std::fprintf(stderr, "%s: cannot open a display: %s%s%s could not be reached\n", startingProgram,
+            std::fprintf(stderr, "%s: cannot open a display: %s%s%s could not be reached\n", programName,
                 display && *display ? "DISPLAY=" : "WAYLAND_DISPLAY=",
                 display && *display ? display : wayland,
                 display && *display && wayland && *wayland ? " (nor the Wayland display)" : "");
         std::fflush(stderr);
         std::_Exit(1);
+    }
+
+    QtMessageHandler toolkitHandler = nullptr;
+
+    // The toolkit ends the process when the display goes away under it; it
+    // is ended here first, with a line of the program's own, for with the
+    // display gone there is nothing left to tidy.
+    void WatchForLostDisplay(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
+    {
+        if (Text.contains(QLatin1String("connection broke"))) {
+            std::fprintf(
+                stderr, "%s: the display has gone away (%s); ending\n", programName, qPrintable(Text));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+        toolkitHandler(Type, Context, Text);
     }
 
     // Screen readers announce a form as a window named by its caption.
@@ -105,13 +121,13 @@ void TApplication::Initialize()
 {
     if (toolkit_)
         return;
-    startingProgram = title_.c_str();
+    programName = title_.c_str();
     qInstallMessageHandler(HoldStartupMessage);
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
-    qInstallMessageHandler(nullptr);
+    toolkitHandler = qInstallMessageHandler(WatchForLostDisplay);
     for (const HeldMessage& message : heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
-        qt_message_output(message.Type, context, message.Text);
+        toolkitHandler(message.Type, context, message.Text);
     }
     heldMessages.clear();
 

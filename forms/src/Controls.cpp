@@ -100,9 +100,14 @@ void TControl::FontChanged()
         handle_->setPalette(QPalette());
     } else {
         handle_->setFont(detail::ToQFont(font_));
-        QPalette palette = handle_->palette();
-        palette.setColor(QPalette::WindowText, detail::ToQColor(font_.Color));
-        handle_->setPalette(palette);
+        // A palette of its own only where the colour differs, for the style's
+        // cache is keyed by palette.
+        const QColor color = detail::ToQColor(font_.Color);
+        if (handle_->palette().color(QPalette::WindowText) != color) {
+            QPalette palette = handle_->palette();
+            palette.setColor(QPalette::WindowText, color);
+            handle_->setPalette(palette);
+        }
     }
     CaptionChanged();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Toolkit.h"
+
 #include <QCloseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 #include <forms/Forms.h>
@@ -15,10 +19,17 @@ public:
         : QWidget(nullptr, Qt::Window)
         , form_(Form)
     {
-        setAutoFillBackground(true);
     }
 
 protected:
+    // The form's colour is painted rather than set in a palette of its own:
+    // the style caches what it draws by palette, and a palette per window
+    // would fill its cache anew with every window opened.
+    void paintEvent(QPaintEvent* Event) override
+    {
+        QPainter(this).fillRect(Event->rect(), detail::ToQColor(form_.Color()));
+    }
+
     void closeEvent(QCloseEvent* Event) override { Event->setAccepted(form_.CloseRequested()); }
 
     bool event(QEvent* Event) override

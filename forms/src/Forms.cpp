@@ -70,9 +70,7 @@ TCustomForm::~TCustomForm()
 void TCustomForm::SetColor(TColor Value)
 {
     color_ = Value;
-    QPalette palette = handle_->palette();
-    palette.setColor(QPalette::Window, detail::ToQColor(color_));
-    handle_->setPalette(palette);
+    handle_->update();
 }
 
 void TCustomForm::BoundsChanged()
