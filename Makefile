@@ -5,7 +5,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
 
-.PHONY: run test build sanitize-build setup clean
+.PHONY: run test build sanitize-build setup clean bench
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
@@ -16,6 +16,11 @@ run: build
 test: build sanitize-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Measures handoff against a plain-Qt peer and a bare-X floor on a private
+# Xvfb and prints a table (bench/run.py); it passes or fails nothing.
+bench: build
+	python3 bench/run.py --build $(BUILD)
 
 build: setup
 	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) >/dev/null
