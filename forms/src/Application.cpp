@@ -68,6 +68,7 @@ namespace {
         std::_Exit(1);
     }
 
+    // Where messages went before the layer watched them.
     QtMessageHandler toolkitHandler = nullptr;
 
     // The toolkit ends the process when the display goes away under it; it
@@ -122,9 +123,9 @@ void TApplication::Initialize()
     if (toolkit_)
         return;
     programName = title_.c_str();
-    qInstallMessageHandler(HoldStartupMessage);
+    toolkitHandler = qInstallMessageHandler(HoldStartupMessage);
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
-    toolkitHandler = qInstallMessageHandler(WatchForLostDisplay);
+    qInstallMessageHandler(WatchForLostDisplay);
     for (const HeldMessage& message : heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
         toolkitHandler(message.Type, context, message.Text);
