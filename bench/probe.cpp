@@ -16,16 +16,15 @@
 // line of JSON on stdout.
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
@@ -68,7 +67,6 @@ Rect ParseRect(const char* text)
 // after the latest map, so a window shown again is timed afresh.
 struct TopLevel {
     Rect Bounds;
-    double Created = -1;
     double Mapped = -1;
     double DrawnSinceMap = -1;
     double Unmapped = -1;
@@ -441,7 +439,6 @@ private:
             TopLevel& window = windows_[create->window];
             window = TopLevel {};
             window.Bounds = { create->x, create->y, create->width, create->height };
-            window.Created = at;
             window.OverrideRedirect = create->override_redirect;
             window.Attributes = xcb_get_window_attributes(connection_, create->window);
             xcb_flush(connection_);
