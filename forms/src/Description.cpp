@@ -71,8 +71,11 @@ namespace {
         {
             if (const auto found = byClass_.find(ClassName); found != byClass_.end())
                 return found->second;
+            // The description sought may be the one that is broken.
             if (!unreadable_.empty())
                 throw EParserError(unreadable_);
+            if (!unopened_.empty())
+                throw EResNotFound(unopened_);
             throw EResNotFound("The program holds no window description of class " + ClassName);
         }
 
@@ -83,8 +86,11 @@ namespace {
             while (files.hasNext()) {
                 const QString path = files.next();
                 QFile file(path);
-                if (!file.open(QIODevice::ReadOnly))
+                if (!file.open(QIODevice::ReadOnly)) {
+                    if (unopened_.empty())
+                        unopened_ = QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString();
                     continue;
+                }
                 Description description { path.mid(QStringLiteral(":/forms/").size()), file.readAll(), {} };
                 try {
                     description.Root = Parse(description.Text, description.Source);
@@ -100,6 +106,7 @@ namespace {
 
         std::map<std::string, Description> byClass_;
         std::string unreadable_;
+        std::string unopened_;
     };
 
 } // namespace
