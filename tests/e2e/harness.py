@@ -8,6 +8,7 @@ own and stopped by that group's id; every wait has a timeout.
 
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -104,12 +105,21 @@ def in_private_session(argv, timeout):
             env.pop(name, None)
         env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                     "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-                    INNER_MARK: home})
-        child = Child(["dbus-run-session", "--", *argv], env=env)
-        try:
-            return child.wait(timeout)
-        finally:
-            child.stop()
+                    "XDG_CONFIG_DIRS": "/etc/xdg", INNER_MARK: home})
+        # The session's standard error (the bus daemon's notices among it)
+        # is shown only when the run fails.
+        log_path = os.path.join(home, "session.log")
+        with open(log_path, "w") as log:
+            child = Child(["dbus-run-session", "--", *argv], env=env, stderr=log)
+            status = None
+            try:
+                status = child.wait(timeout)
+            finally:
+                child.stop()
+                if status != 0:
+                    with open(log_path) as f:
+                        sys.stderr.write(f.read())
+            return status
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -148,7 +158,6 @@ class Desktop:
             while not number.endswith(b"\n"):
                 if time.monotonic() > deadline or not self.children[0].running():
                     raise Failure("Xvfb did not report its display")
-                import select
                 ready, _, _ = select.select([read], [], [], 0.5)
                 if ready:
                     chunk = os.read(read, 16)
@@ -160,7 +169,6 @@ class Desktop:
             if write is not None:
                 os.close(write)
         os.environ["DISPLAY"] = ":" + number.decode().strip()
-        self.display = os.environ["DISPLAY"]
 
         # The accessibility bus first, so that the program finds it on start.
         self.children.append(Child(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
@@ -179,6 +187,15 @@ class Desktop:
                   "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus", check=False)
         return "boolean true" in out
 
+    def print_logs(self):
+        """What the X server, the accessibility bus and openbox said."""
+        for name in sorted(os.listdir(self.logs)):
+            if name.endswith(".log"):
+                with open(os.path.join(self.logs, name)) as f:
+                    text = f.read().strip()
+                if text:
+                    print(f"--- {name}\n{text}", file=sys.stderr)
+
     def stop(self):
         for child in reversed(self.children):
             child.stop()
@@ -193,12 +210,25 @@ class Desktop:
 
     def client_windows(self):
         """The windows the window manager manages: (id, pid, title)."""
+        # A window that goes while wmctrl reads it makes it fail; read again.
+        for _ in range(20):
+            done = subprocess.run(["wmctrl", "-lp"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                  timeout=WAIT, start_new_session=True)
+            if done.returncode == 0:
+                break
+            if "BadWindow" not in done.stderr:
+                raise Failure(f"wmctrl -lp failed with {done.returncode}: {done.stderr.strip()}")
+        else:
+            raise Failure(f"wmctrl -lp kept failing: {done.stderr.strip()}")
         windows = []
-        for line in run("wmctrl", "-lp").splitlines():
+        for line in done.stdout.splitlines():
             parts = line.split(None, 4)
             if len(parts) >= 4:
                 windows.append((int(parts[0], 16), int(parts[2]), parts[4] if len(parts) > 4 else ""))
         return windows
+
+    def viewable(self, window):
+        return "IsViewable" in run("xwininfo", "-id", hex(window), check=False)
 
     def client_geometry(self, window):
         """The client area's absolute position and size, to the pixel."""
@@ -219,6 +249,20 @@ class Desktop:
         left, right, top, bottom = wait_for(f"the frame of window {window:#x}", lambda: self.frame_extents(window))
         x, y, width, height = self.client_geometry(window)
         return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def desktops(self):
+        found = re.search(r"=\s*(\d+)", run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"))
+        return int(found.group(1)) if found else None
+
+    def sync_window_manager(self):
+        """Returns once the window manager has handled every request made
+        before, such as a close it was asked for: it is asked to add a
+        desktop and to take it away again, which it does in turn and shows
+        on the root window."""
+        count = self.desktops()
+        for wanted in (count + 1, count):
+            run("wmctrl", "-n", str(wanted))
+            wait_for(f"the window manager to show {wanted} desktops", lambda: self.desktops() == wanted)
 
     # What a person does
 
@@ -242,7 +286,6 @@ class Program:
 
     def __init__(self, desktop, path, scale=None):
         self.desktop = desktop
-        self.path = path
         env = dict(os.environ)
         env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         if scale is not None:
@@ -251,18 +294,13 @@ class Program:
         self._stderr = open(self.stderr_path, "w+")
         self.child = Child([path], env=env, stderr=self._stderr, stdout=subprocess.DEVNULL)
         self.pid = self.child.pid
-        self.exit_status = None
 
     def stop(self):
         self.child.stop()
         self._stderr.close()
 
-    def running(self):
-        return self.child.running()
-
     def wait_exit(self, timeout=WAIT):
-        self.exit_status = self.child.wait(timeout)
-        return self.exit_status
+        return self.child.wait(timeout)
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -277,21 +315,95 @@ class Program:
         return sorted(title for _, title in self.windows())
 
     def window(self, title, timeout=WAIT):
-        """The one managed window with this title, once it is framed."""
+        """The one managed window with this title, once it is on the screen
+        and framed."""
         def probe():
             found = [window for window, name in self.windows() if name == title]
             if len(found) > 1:
                 raise Failure(f"{len(found)} windows titled {title!r}: {self.titles()}")
-            if found and self.desktop.frame_extents(found[0]):
+            if found and self.desktop.viewable(found[0]) and self.desktop.frame_extents(found[0]):
                 return found[0]
             return None
         return wait_for(f"window {title!r} of pid {self.pid}", probe, timeout)
 
-    def wait_titles(self, titles, timeout=WAIT):
-        """Waits until the program's windows are exactly these."""
-        wanted = sorted(titles)
-        return wait_for(f"windows {wanted}", lambda: self.titles() == wanted or None, timeout)
-
     def wait_gone(self, window, timeout=WAIT):
         wait_for(f"window {window:#x} to close",
                  lambda: all(found != window for found, _ in self.windows()), timeout)
+
+
+class Accessibility:
+    """The program as a screen reader sees it, over AT-SPI."""
+
+    def __init__(self):
+        # Imported only now: it connects to the accessibility bus of the
+        # Desktop, which must be running by then.
+        import pyatspi
+        from gi.repository import Atspi
+        self.pyatspi = pyatspi
+        # A program that stops answering fails a call soon, not in 25 s.
+        Atspi.set_timeout(5000, 15000)
+
+    def application(self, pid):
+        def probe():
+            for app in self.pyatspi.Registry.getDesktop(0):
+                try:
+                    if app is not None and app.get_process_id() == pid:
+                        return app
+                except Exception:
+                    continue  # an application that has just gone
+            return None
+        return wait_for(f"the accessible application of pid {pid}", probe)
+
+    def states(self, accessible):
+        state = accessible.getState()
+        return {name for name, value in (("showing", self.pyatspi.STATE_SHOWING),
+                                         ("active", self.pyatspi.STATE_ACTIVE),
+                                         ("focused", self.pyatspi.STATE_FOCUSED),
+                                         ("pressed", self.pyatspi.STATE_PRESSED),
+                                         ("enabled", self.pyatspi.STATE_ENABLED),
+                                         ("sensitive", self.pyatspi.STATE_SENSITIVE))
+                if state.contains(value)}
+
+    def role(self, accessible):
+        return accessible.getRoleName()
+
+    def name(self, accessible):
+        accessible.clear_cache()  # read what the program says now
+        return accessible.name
+
+    def extents(self, accessible):
+        """The rectangle on the screen that the program reports."""
+        box = accessible.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return (box.x, box.y, box.width, box.height)
+
+    def windows(self, app):
+        """The program's showing top-level windows as (role, name, accessible)."""
+        found = []
+        for window in app:
+            if window is not None and "showing" in self.states(window):
+                found.append((self.role(window), self.name(window), window))
+        return found
+
+    def window(self, app, title):
+        def probe():
+            found = [window for _, name, window in self.windows(app) if name == title]
+            if len(found) > 1:
+                raise Failure(f"{len(found)} accessible windows named {title!r}")
+            return found[0] if found else None
+        return wait_for(f"an accessible window named {title!r}", probe)
+
+    def children(self, window):
+        return [child for child in window if child is not None]
+
+    def press(self, button):
+        """Presses a button through its action interface and waits until the
+        press has gone through: Qt shows the button pressed for a moment,
+        from the call on, then clicks it."""
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        if "Press" not in names:
+            raise Failure(f"{self.name(button)!r} offers no Press action, only {names}")
+        if not action.doAction(names.index("Press")):
+            raise Failure(f"the Press action of {self.name(button)!r} was refused")
+        wait_for(f"the press of {self.name(button)!r} to go through",
+                 lambda: "pressed" not in self.states(button))
