@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""Runs handoff's end-to-end tests on a private desktop of their own.
+
+    run_e2e.py --program build/bin/handoff [TestClass[.test_name] ...]
+
+It starts itself again inside a D-Bus session bus of its own with a
+temporary HOME and XDG_RUNTIME_DIR; there it starts Xvfb, the accessibility
+bus and openbox, runs the tests, and stops it all, whatever happened.
+"""
+
+import argparse
+import os
+import signal
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # leave the source tree as it is
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+
+# Within CTest's timeout, so that this process cleans up by itself.
+SESSION_TIMEOUT = 270
+
+
+def stop_on_signal(number, frame):
+    raise SystemExit(128 + number)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    if not os.access(args.program, os.X_OK):
+        parser.error(f"{args.program} is not an executable")
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+
+    if not os.environ.get(harness.INNER_MARK):
+        return harness.in_private_session(
+            [sys.executable, os.path.abspath(__file__), "--program", args.program, *args.tests], SESSION_TIMEOUT)
+
+    desktop = harness.Desktop()
+    try:
+        import test_handoff
+        test_handoff.PROGRAM = args.program
+        test_handoff.DESKTOP = desktop
+        test_handoff.ACCESSIBILITY = harness.Accessibility()
+        loader = unittest.TestLoader()
+        suite = (loader.loadTestsFromNames(args.tests, test_handoff) if args.tests
+                 else loader.loadTestsFromModule(test_handoff))
+        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+        if not result.wasSuccessful():
+            desktop.print_logs()
+        return 0 if result.wasSuccessful() else 1
+    finally:
+        desktop.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

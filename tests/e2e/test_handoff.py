@@ -1,0 +1,477 @@
+"""handoff end to end: its windows on a real X server under openbox, used
+through the pointer, the keys and the window manager's close, read back from
+the X server and through the accessibility interface.
+
+run_e2e.py sets PROGRAM, DESKTOP and ACCESSIBILITY before the tests run.
+"""
+
+import re
+import unittest
+
+import harness
+from harness import Failure, wait_for
+
+PROGRAM = None
+DESKTOP = None
+ACCESSIBILITY = None
+
+# Standard error lines the program may print here: none. If Qt has something
+# to say in this environment, fix the environment rather than add it here.
+ALLOWED_STDERR = []
+
+# The design: where each window's outer frame stands and how big it is
+# (Left, Top, Width, Height), its button's place in the client area, the
+# window that button opens, and the labels with their places and texts.
+WINDOWS = {
+    "Form1": {
+        "frame": (121, 110, 696, 480),
+        "button": ("Call Form2", (180, 150, 75, 25)),
+        "opens": "Form2",
+        "labels": {},
+    },
+    "Form2": {
+        "frame": (81, 154, 344, 406),
+        "button": ("call Form3", (84, 78, 75, 25)),
+        "opens": "Form3",
+        "labels": {
+            "Label1": ((78, 156), "x"),
+            "Label2": ((78, 186), "y"),
+            "Label3": ((78, 222), "z"),
+            "Label4": ((114, 156), "I "),
+            "Label5": ((114, 192), "love "),
+            "Label6": ((114, 228), "you  "),
+        },
+    },
+    "Form3": {
+        "frame": (456, 159, 239, 292),
+        "button": ("Yuo Change Myself", (36, 78, 163, 25)),
+        "opens": None,
+        "labels": {},
+    },
+}
+FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
+CHANGED_TEXT = "myself"
+WINDOW_ROLES = {"frame", "window"}
+
+
+def inside(rect, outer):
+    x, y, w, h = rect
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow and y + h <= oy + oh
+
+
+class Handoff:
+    """One run of the program and the moves a person makes on it."""
+
+    def __init__(self, add_cleanup, scale=None):
+        """Starts the program; add_cleanup (a test case's addCleanup, say)
+        takes what stops it and checks what it printed."""
+        self.scale = scale or 1
+        self.program = harness.Program(DESKTOP, PROGRAM, scale)
+        add_cleanup(self._finish)
+        self._app = None
+
+    def _finish(self):
+        self.program.stop()
+        unexpected = [line for line in self.program.stderr().splitlines()
+                      if not any(re.search(allowed, line) for allowed in ALLOWED_STDERR)]
+        if unexpected:
+            raise Failure("handoff printed on standard error:\n  " + "\n  ".join(unexpected))
+
+    # Looking
+
+    def window(self, title):
+        """The X id of the one open window with this title."""
+        return self.program.window(title)
+
+    def titles(self):
+        return self.program.titles()
+
+    def app(self):
+        if self._app is None:
+            self._app = ACCESSIBILITY.application(self.program.pid)
+        return self._app
+
+    def accessible_window(self, title):
+        return ACCESSIBILITY.window(self.app(), title)
+
+    def accessible_titles(self):
+        return sorted(name for _, name, _ in ACCESSIBILITY.windows(self.app()))
+
+    def accessible_button(self, title):
+        caption, _ = WINDOWS[title]["button"]
+        for child in ACCESSIBILITY.children(self.accessible_window(title)):
+            if ACCESSIBILITY.role(child) == "push button" and ACCESSIBILITY.name(child) == caption:
+                return child
+        raise Failure(f"{title} has no accessible push button named {caption!r}")
+
+    def label(self, name):
+        """The text of one of Form2's labels as a screen reader reads it: the
+        name of the label that stands at that label's designed place."""
+        window = self.accessible_window("Form2")
+        wx, wy, _, _ = ACCESSIBILITY.extents(window)
+        (left, top), _ = WINDOWS["Form2"]["labels"][name]
+        found = [child for child in ACCESSIBILITY.children(window)
+                 if ACCESSIBILITY.role(child) == "label"
+                 and ACCESSIBILITY.extents(child)[:2] == (wx + left, wy + top)]
+        if len(found) != 1:
+            raise Failure(f"{len(found)} accessible labels at {name}'s place ({left}, {top}) in Form2")
+        return ACCESSIBILITY.name(found[0])
+
+    def labels(self):
+        return {name: self.label(name) for name in FRESH_TEXTS}
+
+    def active(self, title):
+        """Waits until the window manager reports this window active."""
+        window = self.window(title)
+        wait_for(f"{title} to be the active window", lambda: DESKTOP.active_window() == window)
+        return window
+
+    def focused(self, title):
+        """Waits until the window is active and its button has the keyboard."""
+        self.active(title)
+        button = self.accessible_button(title)
+        wait_for(f"the button of {title} to have the keyboard focus",
+                 lambda: "focused" in ACCESSIBILITY.states(button))
+
+    # Doing
+
+    def button_point(self, title, window=None):
+        """The middle of the window's button, on the screen: the client area
+        as the X server has it, plus the button's designed place."""
+        x, y, _, _ = DESKTOP.client_geometry(window or self.window(title))
+        _, (left, top, width, height) = WINDOWS[title]["button"]
+        return (x + round(self.scale * (left + width / 2)), y + round(self.scale * (top + height / 2)))
+
+    def click(self, title, window=None):
+        DESKTOP.click(*self.button_point(title, window))
+
+    def open_from(self, title):
+        """Clicks the window's button and returns the window it opens."""
+        self.click(title)
+        return self.window(WINDOWS[title]["opens"])
+
+    def close(self, title):
+        """Closes the window through the window manager and waits until it has gone."""
+        window = self.window(title)
+        DESKTOP.close(window)
+        self.program.wait_gone(window)
+
+    def settle(self, title):
+        """Returns once the program has handled all the input sent so far and
+        the window manager what the program asked of it. The pointer presses
+        the button of the window and holds it until the program shows it
+        pressed, then slides off and lets go, which clicks nothing. The window
+        manager is synchronised before, so that what it was asked (a close,
+        say) has reached the program, and after, so that what the program
+        asked in the meantime (a new size, say) has been done."""
+        DESKTOP.sync_window_manager()
+        window = self.window(title)
+        button = self.accessible_button(title)
+        x, y = self.button_point(title, window)
+        cx, cy, _, _ = DESKTOP.client_geometry(window)
+        harness.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+        try:
+            wait_for(f"the button of {title} to show the press",
+                     lambda: "pressed" in ACCESSIBILITY.states(button))
+        finally:
+            harness.run("xdotool", "mousemove", str(cx + 2), str(cy + 2))
+            wait_for(f"the button of {title} to show the press withdrawn",
+                     lambda: "pressed" not in ACCESSIBILITY.states(button))
+            harness.run("xdotool", "mouseup", "1")
+        DESKTOP.sync_window_manager()
+
+    def measure(self):
+        """Opens the windows one over the other and measures each once it
+        has settled: its outer frame and client area from the X server, its
+        accessible role and extents, and its controls' rectangles relative
+        to the client area, by (role, name). Reaching each next window by a
+        click at its button's designed place, scaled, checks that place on
+        the screen too. Closes them again and ends the program."""
+        measured = {}
+        for title in ("Form1", "Form2", "Form3"):
+            window = self.window(title)
+            self.settle(title)
+            client = DESKTOP.client_geometry(window)
+            cx, cy, _, _ = client
+            accessible = self.accessible_window(title)
+            controls = {}
+            for child in ACCESSIBILITY.children(accessible):
+                key = (ACCESSIBILITY.role(child), ACCESSIBILITY.name(child))
+                if key in controls:
+                    raise Failure(f"two controls {key} in {title}")
+                x, y, w, h = ACCESSIBILITY.extents(child)
+                controls[key] = (x - cx, y - cy, w, h)
+            measured[title] = {"frame": DESKTOP.frame_geometry(window), "client": client,
+                               "role": ACCESSIBILITY.role(accessible), "extents": ACCESSIBILITY.extents(accessible),
+                               "controls": controls}
+            if WINDOWS[title]["opens"]:
+                self.open_from(title)
+        for title in ("Form3", "Form2"):
+            self.close(title)
+        self.end()
+        return measured
+
+    def end(self):
+        """Closes Form1, which must end the program with status 0."""
+        DESKTOP.close(self.window("Form1"))
+        status = self.program.wait_exit()
+        if status != 0:
+            raise Failure(f"handoff ended with status {status} after Form1 was closed")
+
+
+class Layout(unittest.TestCase):
+    """Each window and control where the design puts it, as the X server and
+    a screen reader see it."""
+
+    def test_windows_and_controls_stand_where_designed(self):
+        measured = Handoff(self.addCleanup).measure()
+        for title, design in WINDOWS.items():
+            with self.subTest(window=title):
+                found = measured[title]
+                self.assertEqual(found["frame"], design["frame"], f"{title}'s outer frame (left, top, width, height)")
+                self.assertIn(found["role"], WINDOW_ROLES, f"{title}'s accessible role")
+                self.assertEqual(found["extents"], found["client"], f"{title}'s accessible extents")
+
+                caption, place = design["button"]
+                expected = {("push button", caption): place}
+                expected.update({("label", text): (left, top) for (left, top), text in design["labels"].values()})
+                self.assertEqual(set(found["controls"]), set(expected), f"{title}'s controls (role, name)")
+                _, _, width, height = found["client"]
+                for key, rect in found["controls"].items():
+                    self.assertEqual(rect[:len(expected[key])], expected[key], f"{key}'s place in {title}")
+                    self.assertTrue(inside(rect, (0, 0, width, height)),
+                                    f"{key} at {rect} lies outside {title}'s client area {width}x{height}")
+
+
+class Road(unittest.TestCase):
+    """The road of use with the pointer and the close box."""
+
+    def test_road_of_use(self):
+        handoff = Handoff(self.addCleanup)
+        handoff.active("Form1")
+
+        # 1, 2: Call Form2 opens Form2, active
+        handoff.open_from("Form1")
+        handoff.active("Form2")
+
+        # 3: Form1 is blocked; Form2 shows its texts
+        handoff.click("Form1")
+        handoff.settle("Form2")
+        self.assertEqual(handoff.titles(), ["Form1", "Form2"], "after clicking Call Form2 beneath Form2")
+        self.assertEqual(handoff.labels(), FRESH_TEXTS)
+
+        # 4: call Form3 opens Form3
+        handoff.open_from("Form2")
+        handoff.active("Form3")
+
+        # 5: the change does not show while Form3 is open
+        handoff.click("Form3")
+        handoff.settle("Form3")
+        self.assertEqual(handoff.label("Label6"), FRESH_TEXTS["Label6"], "Label6 while Form3 is open")
+
+        # 6, 7: once Form3 has closed, Label6 shows it, and Form2 is active
+        handoff.close("Form3")
+        wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
+        handoff.active("Form2")
+
+        # 8: closing Form2 gives Form1 back, active and enabled
+        handoff.close("Form2")
+        handoff.focused("Form1")
+        self.assertLessEqual({"enabled", "sensitive"},
+                             ACCESSIBILITY.states(handoff.accessible_button("Form1")))
+        self.assertEqual(handoff.titles(), ["Form1"])
+
+        # 9
+        handoff.end()
+
+    def test_texts_across_windows(self):
+        """A fresh Form2 each time; the third text changes only through
+        Form3's button and stays changed across another Form3."""
+        handoff = Handoff(self.addCleanup)
+        handoff.open_from("Form1")
+
+        # Form3 closed without its button leaves "you  "; opening the next
+        # Form3 makes sure that Form2 has shown what it had to show by then.
+        handoff.open_from("Form2")
+        handoff.close("Form3")
+        handoff.open_from("Form2")
+        self.assertEqual(handoff.label("Label6"), FRESH_TEXTS["Label6"], "after a Form3 closed without its button")
+
+        handoff.click("Form3")
+        handoff.close("Form3")
+        wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
+
+        handoff.open_from("Form2")
+        handoff.close("Form3")
+        handoff.open_from("Form2")
+        self.assertEqual(handoff.label("Label6"), CHANGED_TEXT, "after another Form3 closed without its button")
+        handoff.close("Form3")
+
+        handoff.close("Form2")
+        first = None
+        for _ in range(2):
+            second = handoff.open_from("Form1")
+            self.assertNotEqual(second, first, "Form2 is a new window each time")
+            self.assertEqual(handoff.labels(), FRESH_TEXTS, "a fresh Form2")
+            first = second
+            handoff.close("Form2")
+        handoff.end()
+
+
+class Modality(unittest.TestCase):
+    """While a modal window is open, the windows beneath take nothing: not
+    the pointer, not the window manager's close, not a screen reader's
+    press, and the keyboard cannot be moved to them. Once it closes, the
+    window beneath is active and takes the pointer again."""
+
+    CASES = [
+        # the modal window, the windows beneath it
+        ("Form2", ["Form1"]),
+        ("Form3", ["Form2", "Form1"]),
+    ]
+
+    def test_windows_beneath_refuse_input(self):
+        for modal, beneath in self.CASES:
+            with self.subTest(modal=modal):
+                handoff = Handoff(self.addCleanup)
+                opened = ["Form1"]
+                while opened[-1] != modal:
+                    handoff.open_from(opened[-1])
+                    opened.append(WINDOWS[opened[-1]]["opens"])
+                ids = {title: handoff.window(title) for title in opened}
+                accessible_before = handoff.accessible_titles()
+
+                for title in beneath:
+                    handoff.click(title)
+                    DESKTOP.close(ids[title])
+                    ACCESSIBILITY.press(handoff.accessible_button(title))
+                handoff.settle(modal)
+
+                self.assertEqual(handoff.titles(), sorted(opened), f"windows after input beneath {modal}")
+                self.assertEqual({title: handoff.window(title) for title in opened}, ids, "the same windows")
+                self.assertEqual(handoff.accessible_titles(), accessible_before, "accessible windows")
+                self.assertEqual(handoff.labels(), FRESH_TEXTS, f"Form2's texts after input beneath {modal}")
+
+                # Asking the window manager for a window beneath, as a taskbar
+                # does, leaves the keyboard with the modal window: Space then
+                # presses the modal window's button.
+                for title in beneath:
+                    harness.run("wmctrl", "-i", "-a", hex(ids[title]))
+                DESKTOP.sync_window_manager()
+                handoff.focused(modal)
+                DESKTOP.key("space")
+                over = WINDOWS[modal]["opens"]
+                if over:
+                    handoff.window(over)
+                    self.assertEqual(handoff.titles(), sorted(opened + [over]), "after Space")
+                    handoff.close(over)
+
+                # Closing the modal window hands the activation down, and the
+                # window beneath takes the pointer again.
+                handoff.close(modal)
+                if not over:
+                    # Only Form3's own button changes the text.
+                    wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
+                below = opened[-2]
+                handoff.active(below)
+                reopened = handoff.open_from(below)
+                self.assertNotEqual(reopened, ids[modal])
+                for title in reversed(opened[1:]):
+                    handoff.close(title)
+                handoff.active("Form1")
+                handoff.end()
+
+
+class Keyboard(unittest.TestCase):
+    """The keyboard alone walks the road: Tab keeps the focus on each
+    window's one button, Space or Enter presses it, Alt+F4 closes."""
+
+    PRESS_KEYS = ["space", "Return"]
+
+    def test_keyboard_alone(self):
+        for press in self.PRESS_KEYS:
+            with self.subTest(press=press):
+                handoff = Handoff(self.addCleanup)
+                for title in ("Form1", "Form2", "Form3"):
+                    handoff.focused(title)
+                    DESKTOP.key("Tab", "shift+Tab", "Tab", press)
+                    if WINDOWS[title]["opens"]:
+                        handoff.window(WINDOWS[title]["opens"])
+                for title, below in (("Form3", "Form2"), ("Form2", "Form1")):
+                    window = handoff.window(title)
+                    DESKTOP.key("alt+F4")
+                    handoff.program.wait_gone(window)
+                    handoff.focused(below)
+                    if below == "Form2":
+                        # Form3's button was pressed by the key, so the change shows.
+                        wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
+                DESKTOP.key("alt+F4")
+                self.assertEqual(handoff.program.wait_exit(), 0, "exit status after Alt+F4 on Form1")
+
+
+class Accessibility(unittest.TestCase):
+    """A screen reader reads the windows and presses the buttons."""
+
+    def test_screen_reader_reads_and_presses(self):
+        handoff = Handoff(self.addCleanup)
+        form1 = handoff.accessible_window("Form1")
+        self.assertIn(ACCESSIBILITY.role(form1), WINDOW_ROLES)
+
+        ACCESSIBILITY.press(handoff.accessible_button("Form1"))
+        handoff.window("Form2")
+        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), WINDOW_ROLES)
+
+        # Pressing Call Form2 again while Form2 is open opens nothing.
+        ACCESSIBILITY.press(handoff.accessible_button("Form1"))
+        handoff.settle("Form2")
+        self.assertEqual(handoff.accessible_titles(), ["Form1", "Form2"])
+        self.assertEqual(handoff.titles(), ["Form1", "Form2"])
+
+        self.assertEqual(handoff.labels(), FRESH_TEXTS)
+        ACCESSIBILITY.press(handoff.accessible_button("Form2"))
+        handoff.window("Form3")
+        ACCESSIBILITY.press(handoff.accessible_button("Form3"))
+        self.assertEqual(handoff.label("Label6"), FRESH_TEXTS["Label6"], "Label6 while Form3 is open")
+        handoff.close("Form3")
+        wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
+        handoff.close("Form2")
+        handoff.end()
+
+
+class HighDpi(unittest.TestCase):
+    """Under Qt's scale factor the windows and all their controls scale as a
+    whole, and every control stays within its window's client area."""
+
+    FACTORS = [1.5, 2]
+    # Rounding: a pixel or two.
+    SLACK = 2
+
+    def scaling_faults(self, what, actual, reference, factor):
+        expected = tuple(round(factor * v, 1) for v in reference)
+        if len(actual) == len(expected) and all(abs(a - e) <= self.SLACK for a, e in zip(actual, expected)):
+            return []
+        return [f"{what}: {actual}, expected about {expected} = {factor} x {reference}"]
+
+    def test_windows_scale_as_a_whole(self):
+        reference = Handoff(self.addCleanup).measure()
+        for factor in self.FACTORS:
+            with self.subTest(factor=factor):
+                scaled = Handoff(self.addCleanup, factor).measure()
+                faults = []
+                for title in ("Form1", "Form2", "Form3"):
+                    faults += self.scaling_faults(f"{title}'s outer frame", scaled[title]["frame"],
+                                                  WINDOWS[title]["frame"], factor)
+                    _, _, width, height = scaled[title]["client"]
+                    self.assertEqual(set(scaled[title]["controls"]), set(reference[title]["controls"]))
+                    for key, rect in sorted(scaled[title]["controls"].items()):
+                        if not inside(rect, (0, 0, width, height)):
+                            faults.append(f"{title} {key} at {rect} lies outside the client area {width}x{height}")
+                        faults += self.scaling_faults(f"{title} {key} in the client area", rect,
+                                                      reference[title]["controls"][key], factor)
+                if faults:
+                    self.fail(f"at scale {factor}:\n  " + "\n  ".join(faults))
+
+
+if __name__ == "__main__":
+    unittest.main()
