@@ -134,8 +134,9 @@ void TApplication::Initialize()
 
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // For fonts made elsewhere than the layer, such as a message box's.
     QFont::insertSubstitution(
-        QStringLiteral("MS Sans Serif"), QString::fromLatin1(detail::SansSerifSubstitute));
+        QString::fromLatin1(detail::SansSerifFace), QString::fromLatin1(detail::SansSerifSubstitute));
     QAccessible::installFactory(AccessibleForm);
 }
 

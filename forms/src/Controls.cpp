@@ -14,7 +14,12 @@ namespace detail {
     QFont ToQFont(const TFont& Font)
     {
         QFont font;
-        font.setFamilies({ QString::fromStdString(Font.Name) });
+        // The stand-in is named at once: asked for a face it lacks, the
+        // toolkit first goes through the system's fallbacks, which costs a
+        // tenth of the start.
+        const QString face = QString::fromStdString(Font.Name);
+        font.setFamilies(
+            { face == QLatin1String(SansSerifFace) ? QString::fromLatin1(SansSerifSubstitute) : face });
         if (Font.Height < 0)
             font.setPixelSize(-Font.Height);
         font.setBold(Font.Style & fsBold);

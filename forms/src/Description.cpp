@@ -11,12 +11,11 @@
 #include "FormState.h"
 #include "Text.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QResource>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -58,55 +57,46 @@ namespace {
         return document.object();
     }
 
-    // The descriptions embedded in the program, by the class they describe.
+    // QResource lists a directory's entries without the file engine that
+    // QDir would start, which costs more than the rest of the loading.
+    struct ResourceDirectory : QResource {
+        using QResource::children;
+        using QResource::isDir;
+        using QResource::QResource;
+    };
+
+    // The descriptions embedded in the program: each under the class it
+    // describes, at :/forms/<class>/<file>, read and parsed on first use.
     class Catalogue {
     public:
-        static const Catalogue& Instance()
+        static Catalogue& Instance()
         {
-            static const Catalogue catalogue;
+            static Catalogue catalogue;
             return catalogue;
         }
 
-        const Description& Find(const std::string& ClassName) const
+        const Description& Find(const std::string& ClassName)
         {
             if (const auto found = byClass_.find(ClassName); found != byClass_.end())
                 return found->second;
-            // The description sought may be the one that is broken.
-            if (!unreadable_.empty())
-                throw EParserError(unreadable_);
-            if (!unopened_.empty())
-                throw EResNotFound(unopened_);
-            throw EResNotFound("The program holds no window description of class " + ClassName);
+            const QString directory = QStringLiteral(":/forms/") + QString::fromStdString(ClassName);
+            const ResourceDirectory entries(directory);
+            const QStringList files
+                = entries.isValid() && entries.isDir() ? entries.children() : QStringList();
+            if (files.isEmpty())
+                throw EResNotFound("The program holds no window description of class " + ClassName);
+            if (files.size() > 1)
+                throw EResNotFound("The program holds more than one window description of class " + ClassName
+                    + ": " + files.join(QStringLiteral(", ")).toStdString());
+            Description description;
+            description.Source = files.first();
+            description.Text = QResource(directory + QLatin1Char('/') + files.first()).uncompressedData();
+            description.Root = Parse(description.Text, description.Source);
+            return byClass_.emplace(ClassName, std::move(description)).first->second;
         }
 
     private:
-        Catalogue()
-        {
-            QDirIterator files(QStringLiteral(":/forms"), { QStringLiteral("*.json") }, QDir::Files);
-            while (files.hasNext()) {
-                const QString path = files.next();
-                QFile file(path);
-                if (!file.open(QIODevice::ReadOnly)) {
-                    if (unopened_.empty())
-                        unopened_ = QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString();
-                    continue;
-                }
-                Description description { path.mid(QStringLiteral(":/forms/").size()), file.readAll(), {} };
-                try {
-                    description.Root = Parse(description.Text, description.Source);
-                } catch (const EParserError& failure) {
-                    if (unreadable_.empty())
-                        unreadable_ = failure.what();
-                    continue;
-                }
-                byClass_[description.Root.value(QStringLiteral("class")).toString().toStdString()]
-                    = description;
-            }
-        }
-
         std::map<std::string, Description> byClass_;
-        std::string unreadable_;
-        std::string unopened_;
     };
 
 } // namespace
