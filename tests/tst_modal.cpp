@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -20,6 +21,7 @@ private slots:
 
     void blocksEveryWayIntoTheWindowsBeneath_data();
     void blocksEveryWayIntoTheWindowsBeneath();
+    void screenReadersSeeBlockedButtonsAsUnavailable();
     void closeBoxEndsWithCancel();
     void handlerSettingModalResultEndsIt();
     void activationGoesBackLevelByLevel();
@@ -148,6 +150,29 @@ void ModalTest::blocksEveryWayIntoTheWindowsBeneath()
         QCOMPARE(main->Presses, 2);
     delete middle;
     delete top;
+}
+
+void ModalTest::screenReadersSeeBlockedButtonsAsUnavailable()
+{
+    std::unique_ptr<TFixture> main(test::NewFixture("Main"));
+    std::unique_ptr<TFixture> dialog(test::NewFixture("Dialog", 150, 150));
+    main->Action = [&] { dialog->ShowModal(); };
+    main->Show();
+    QVERIFY(QTest::qWaitForWindowActive(main->Handle()));
+    const auto accessible
+        = [](TFixture* Form) { return QAccessible::queryAccessibleInterface(Form->Button1->Handle()); };
+    QCOMPARE(accessible(main.get())->role(), QAccessible::Button);
+    QCOMPARE(accessible(main.get())->text(QAccessible::Name), QStringLiteral("Press"));
+    QVERIFY(!accessible(main.get())->state().disabled);
+    test::Steps({
+        [&] { test::Click(main->Button1); },
+        [&] {
+            QVERIFY(accessible(main.get())->state().disabled);
+            QVERIFY(!accessible(dialog.get())->state().disabled);
+            test::CloseRequest(dialog.get());
+        },
+    });
+    QVERIFY(!accessible(main.get())->state().disabled);
 }
 
 void ModalTest::closeBoxEndsWithCancel()

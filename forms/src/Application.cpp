@@ -1,9 +1,8 @@
+#include "Accessible.h"
 #include "Dispatch.h"
-#include "FormWindow.h"
 #include "Toolkit.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFont>
 #include <QMessageBox>
@@ -85,15 +84,6 @@ namespace {
         toolkitHandler(Type, Context, Text);
     }
 
-    // Screen readers announce a form as a window named by its caption.
-    QAccessibleInterface* AccessibleForm(const QString&, QObject* Object)
-    {
-        if (auto* widget = qobject_cast<QWidget*>(Object);
-            widget && widget->isWindow() && dynamic_cast<FormWindow*>(widget))
-            return new QAccessibleWidget(widget, QAccessible::Window);
-        return nullptr;
-    }
-
 } // namespace
 
 TApplication* TApplication::instance_ = nullptr;
@@ -137,7 +127,7 @@ void TApplication::Initialize()
     // For fonts made elsewhere than the layer, such as a message box's.
     QFont::insertSubstitution(
         QString::fromLatin1(detail::SansSerifFace), QString::fromLatin1(detail::SansSerifSubstitute));
-    QAccessible::installFactory(AccessibleForm);
+    QAccessible::installFactory(detail::AccessibleFactory);
 }
 
 void TApplication::Run()

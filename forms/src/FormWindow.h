@@ -21,6 +21,8 @@ public:
     {
     }
 
+    TCustomForm& Form() const { return form_; }
+
 protected:
     // The form's colour is painted rather than set in a palette of its own:
     // the style caches what it draws by palette, and a palette per window
