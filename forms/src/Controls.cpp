@@ -110,7 +110,8 @@ void TControl::FontChanged()
         const QColor color = detail::ToQColor(font_.Color);
         if (handle_->palette().color(QPalette::WindowText) != color) {
             QPalette palette = handle_->palette();
-            palette.setColor(QPalette::WindowText, color);
+            palette.setColor(QPalette::Active, QPalette::WindowText, color);
+            palette.setColor(QPalette::Inactive, QPalette::WindowText, color); // disabled text stays grey
             handle_->setPalette(palette);
         }
     }
