@@ -93,6 +93,8 @@ void TControl::SetFont(const TFont& Value)
 
 void TControl::SetParentFont(bool Value)
 {
+    if (Value == parentFont_)
+        return;
     parentFont_ = Value;
     FontChanged();
 }

@@ -105,7 +105,7 @@ void TCustomForm::FontChanged()
     TControl::FontChanged();
     for (int i = 0; i < ComponentCount(); ++i) {
         if (auto* control = dynamic_cast<TControl*>(Components(i)); control && control->ParentFont())
-            control->SetParentFont(true);
+            control->FontChanged();
     }
 }
 

@@ -45,6 +45,8 @@ public:
     QWidget* Handle() const { return handle_; }
 
 protected:
+    friend class TCustomForm; // hands its font on to its controls
+
     // A form passes no AForm and sets form_ to itself once it is one.
     TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle);
 
