@@ -74,9 +74,8 @@ namespace {
                 AccessibleControl::doAction(Action);
                 return;
             }
-            // The button's own handling refuses it too while its form is
-            // blocked; this spares the press its animation.
-            if (widget()->isEnabled() && !InBlockedForm(widget()))
+            // The button itself refuses the click while its form is blocked.
+            if (widget()->isEnabled())
                 static_cast<QPushButton*>(widget())->animateClick();
         }
     };

@@ -1,10 +1,8 @@
 #include "Accessible.h"
 #include "Dispatch.h"
-#include "Toolkit.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
@@ -124,9 +122,6 @@ void TApplication::Initialize()
 
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    // For fonts made elsewhere than the layer, such as a message box's.
-    QFont::insertSubstitution(
-        QString::fromLatin1(detail::SansSerifFace), QString::fromLatin1(detail::SansSerifSubstitute));
     QAccessible::installFactory(detail::AccessibleFactory);
 }
 

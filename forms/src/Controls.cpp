@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QPointer>
 #include <QWidget>
 #include <forms/Controls.h>
 #include <forms/Forms.h>
