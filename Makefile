@@ -4,26 +4,32 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
+SETUP ?= test
+TESTING ?= ON
 
 .PHONY: run test build sanitize-build setup clean bench
 
+run: SETUP = run
+run: TESTING = OFF
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
 		echo "No display: run it on a desktop, or headless as: xvfb-run -a $(BUILD)/bin/handoff" >&2; exit 1; fi
 	$(BUILD)/bin/handoff
 
 # Every test, then every test again on a build with sanitizers.
+test: SETUP = test
 test: build sanitize-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # Measures handoff against a plain-Qt peer and a bare-X floor on a private
 # Xvfb and prints a table (bench/run.py); it passes or fails nothing.
+bench: SETUP = bench
 bench: build
 	python3 bench/run.py --build $(BUILD)
 
 build: setup
-	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) >/dev/null
+	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) -DBUILD_TESTING=$(TESTING) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 sanitize-build: setup
@@ -31,7 +37,7 @@ sanitize-build: setup
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 setup:
-	@tools/setup
+	@tools/setup $(SETUP)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
