@@ -60,9 +60,10 @@ namespace {
             int Partner = -1;
             bool Names = false;
         };
+        // Every label of the form: the layer shows every one it has.
         std::vector<Placed> labels;
         for (QLabel* label : Window->findChildren<QLabel*>())
-            if (label->window() == Window && label->isVisibleTo(Window))
+            if (label->window() == Window)
                 labels.push_back({ label, InWindow(label) });
         std::stable_sort(labels.begin(), labels.end(), [](const Placed& A, const Placed& B) {
             return A.Rect.top() != B.Rect.top() ? A.Rect.top() < B.Rect.top() : A.Rect.left() < B.Rect.left();
@@ -251,10 +252,6 @@ QAccessibleInterface* AccessibleFactory(const QString&, QObject* Object)
 
 void LabelTextChanged(QWidget* Label)
 {
-    // Only when something listens: the event would make the window's
-    // interface even where no screen reader asks for it.
-    if (!QAccessible::isActive())
-        return;
     QAccessibleEvent event(Label->window(), QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
