@@ -460,7 +460,9 @@ class ScreenReader:
     def _started(self):
         if not self.child.running():
             with open(self._output.name) as f:
-                raise Failure(f"Orca ended with {self.child.process.returncode}: {f.read().strip()}")
+                raise Failure(f"Orca ended with {self.child.process.returncode}: {f.read().strip()} "
+                              "(it does not start beside another Orca of the same user, and this test never "
+                              "replaces one)")
         return "Screen reader on." in self.utterances()
 
     def stop(self):
