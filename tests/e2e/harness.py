@@ -431,9 +431,7 @@ class ScreenReader:
 
     def __init__(self, desktop):
         # What the desktop's settings do when the screen reader is turned on.
-        run("dbus-send", "--session", "--type=method_call", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
-            "variant:boolean:true")
+        self._enable(True)
         home = os.path.join(desktop.home, "orca")
         prefs = os.path.join(home, ".local", "share", "orca")
         os.makedirs(prefs, exist_ok=True)
@@ -465,9 +463,16 @@ class ScreenReader:
                               "replaces one)")
         return "Screen reader on." in self.utterances()
 
+    @staticmethod
+    def _enable(on, check=True):
+        run("dbus-send", "--session", "--type=method_call", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
+            f"variant:boolean:{'true' if on else 'false'}", check=check)
+
     def stop(self):
         self.child.stop()
         self._output.close()
+        self._enable(False, check=False)
 
     def _lines(self):
         try:

@@ -13,6 +13,7 @@ tests that hear it.
 import argparse
 import os
 import signal
+import subprocess
 import sys
 import unittest
 
@@ -40,7 +41,7 @@ class Program(harness.Program):
         env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         self.stderr_path = os.path.join(desktop.logs, "handoff-orca.stderr")
         self._stderr = open(self.stderr_path, "w+")
-        self.child = harness.Child([path], env=env, stderr=self._stderr, stdout=harness.subprocess.DEVNULL)
+        self.child = harness.Child([path], env=env, stderr=self._stderr, stdout=subprocess.DEVNULL)
         self.pid = self.child.pid
 
 
