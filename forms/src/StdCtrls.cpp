@@ -1,3 +1,4 @@
+#include "Accessible.h"
 #include "Dispatch.h"
 #include "Text.h"
 
@@ -48,7 +49,12 @@ void TLabel::SetAutoSize(bool Value)
 
 void TLabel::CaptionChanged()
 {
-    static_cast<QLabel*>(handle_)->setText(detail::DecodeText(Caption(), Font().Charset));
+    auto* label = static_cast<QLabel*>(handle_);
+    const QString text = detail::DecodeText(Caption(), Font().Charset);
+    if (text != label->text()) {
+        label->setText(text);
+        detail::LabelTextChanged(label);
+    }
     BoundsChanged();
 }
 

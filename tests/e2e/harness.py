@@ -407,3 +407,80 @@ class Accessibility:
             raise Failure(f"the Press action of {self.name(button)!r} was refused")
         wait_for(f"the press of {self.name(button)!r} to go through",
                  lambda: "pressed" not in self.states(button))
+
+
+# Loaded by Orca from its preferences as the user's own customizations: its
+# debug log is written in blocks, and a test that waits for a line to be
+# spoken needs every line as soon as it is written.
+ORCA_CUSTOMIZATIONS = """\
+import orca.debug
+if orca.debug.debugFile:
+    orca.debug.debugFile.reconfigure(line_buffering=True)
+"""
+
+
+class ScreenReader:
+    """Orca on a Desktop, as a user who has turned the screen reader on: the
+    desktop's accessibility status says so, and Orca runs with a home of its
+    own. No speech synthesizer runs; what Orca speaks it still writes to its
+    debug log, from which it is read."""
+
+    # The text, then the voice: "'Form1 frame.'{...}", or "'space ' {...}"
+    # for a key's echo.
+    SPEECH = re.compile(r" - SPEECH OUTPUT: '(.*?)'(?: voice=\w+)?\s*(?:\{.*\})?$")
+
+    def __init__(self, desktop):
+        # What the desktop's settings do when the screen reader is turned on.
+        self._enable(True)
+        home = os.path.join(desktop.home, "orca")
+        prefs = os.path.join(home, ".local", "share", "orca")
+        os.makedirs(prefs, exist_ok=True)
+        with open(os.path.join(prefs, "orca-customizations.py"), "w") as f:
+            f.write(ORCA_CUSTOMIZATIONS)
+        env = dict(os.environ)
+        env.update({"HOME": home, "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+                    "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                    # Speech Dispatcher is never started: Orca finds no
+                    # synthesizer and goes on, speaking to its log alone.
+                    "SPEECHD_CMD": "/bin/false"})
+        env.pop("SPEECHD_ADDRESS", None)
+        self.log_path = os.path.join(desktop.logs, "orca-debug.out")
+        self._output = open(os.path.join(desktop.logs, "orca.log"), "w")
+        # Never --replace: it kills every other Orca of the same user.
+        self.child = Child(["orca", "--debug-file", self.log_path, "--disable", "braille"], env=env,
+                           stdout=self._output, stderr=subprocess.STDOUT)
+        try:
+            wait_for("Orca to say it is on", lambda: self._started())
+        except BaseException:
+            self.stop()
+            raise
+
+    def _started(self):
+        if not self.child.running():
+            with open(self._output.name) as f:
+                raise Failure(f"Orca ended with {self.child.process.returncode}: {f.read().strip()} "
+                              "(it does not start beside another Orca of the same user, and this test never "
+                              "replaces one)")
+        return "Screen reader on." in self.utterances()
+
+    @staticmethod
+    def _enable(on, check=True):
+        run("dbus-send", "--session", "--type=method_call", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:ScreenReaderEnabled",
+            f"variant:boolean:{'true' if on else 'false'}", check=check)
+
+    def stop(self):
+        self.child.stop()
+        self._output.close()
+        self._enable(False, check=False)
+
+    def _lines(self):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def utterances(self):
+        """Everything Orca has spoken so far, in order."""
+        return [found.group(1).strip() for found in map(self.SPEECH.search, self._lines()) if found]

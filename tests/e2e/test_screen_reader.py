@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""handoff through a screen reader: what Orca speaks as a user who cannot
+see the screen walks the road with the keyboard, and what the accessibility
+bus tells every screen reader when a window's texts change.
+
+    test_screen_reader.py --program build/bin/handoff [TestClass[.test_name] ...]
+
+Like run_e2e.py, it starts itself again inside a D-Bus session of its own,
+where it starts Xvfb, the accessibility bus and openbox, and Orca for the
+tests that hear it.
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import unittest
+
+sys.dont_write_bytecode = True  # leave the source tree as it is
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from gi.repository import GLib  # noqa: E402
+
+import harness  # noqa: E402
+from harness import wait_for  # noqa: E402
+
+PROGRAM = None
+DESKTOP = None
+
+SESSION_TIMEOUT = 270
+
+
+class Program(harness.Program):
+    """handoff started as a user starts it: accessible because the desktop
+    says that a screen reader runs, not because it is forced to be."""
+
+    def __init__(self, desktop, path):
+        self.desktop = desktop
+        env = dict(os.environ, QT_QPA_PLATFORM="xcb")
+        env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
+        self.stderr_path = os.path.join(desktop.logs, "handoff-orca.stderr")
+        self._stderr = open(self.stderr_path, "w+")
+        self.child = harness.Child([path], env=env, stderr=self._stderr, stdout=subprocess.DEVNULL)
+        self.pid = self.child.pid
+
+
+class Orca(unittest.TestCase):
+    """What Orca speaks as each window becomes active: its name, its role
+    and what its labels show, then the focused button; each once. The keys
+    are echoed, as Orca does by default."""
+
+    # What the user does, and all that Orca speaks then, up to the button
+    # that has the focus.
+    ROAD = [
+        ("when Form1 opens", [], ["Form1 frame.", "Call Form2 push button."]),
+        ("when Form2 opens", ["space"], ["space", "Form2 frame.", "x: I, y: love, z: you.", "call Form3 push button."]),
+        ("when Form3 opens", ["space"], ["space", "Form3 frame.", "Yuo Change Myself push button."]),
+        ("when Form3 is closed after its button was pressed", ["space", "alt+F4"],
+         ["space", "left alt", "Form2 frame.", "x: I, y: love, z: myself.", "call Form3 push button."]),
+        ("when Form2 is closed", ["alt+F4"], ["left alt", "Form1 frame.", "Call Form2 push button."]),
+    ]
+
+    def test_road_heard(self):
+        orca = harness.ScreenReader(DESKTOP)
+        self.addCleanup(orca.stop)
+        heard = len(orca.utterances())
+        program = Program(DESKTOP, PROGRAM)
+        self.addCleanup(program.stop)
+        for when, keys, expected in self.ROAD:
+            if keys:
+                DESKTOP.key(*keys)
+            last = expected[-1]
+
+            def probe():
+                new = orca.utterances()[heard:]
+                return new if last in new else None
+            new = wait_for(f"Orca to speak {last!r} {when}", probe)
+            heard += len(new)
+            twice = sorted({text for text in new if new.count(text) > 1})
+            self.assertFalse(twice, f"spoken more than once {when}: {twice} in {new}")
+            self.assertEqual(new, expected, when)
+
+        DESKTOP.key("alt+F4")
+        self.assertEqual(program.wait_exit(), 0, "exit status after Alt+F4 on Form1")
+        self.assertEqual(program.stderr(), "", "handoff's standard error")
+
+
+def atspi():
+    """libatspi, imported once the desktop's accessibility bus runs."""
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    return Atspi
+
+
+class Bus(unittest.TestCase):
+    """What the accessibility bus gives every screen reader of Form2: each
+    letter is the label of the text beside it, and the window's description
+    changes with its texts and the bus says so, so that what a screen reader
+    keeps of it stays true."""
+
+    def setUp(self):
+        # Listened for before the program starts, which learns then what
+        # is listened for: the windows whose description changed.
+        self.told = []
+        listener = atspi().EventListener.new(lambda event: self.told.append(event.source.get_name()))
+        listener.register("object:property-change:accessible-description")
+        self.addCleanup(listener.deregister, "object:property-change:accessible-description")
+
+        self.accessibility = harness.Accessibility()
+        self.program = harness.Program(DESKTOP, PROGRAM)
+        self.addCleanup(self.program.stop)
+        self.app = self.accessibility.application(self.program.pid)
+        self.press("Form1")
+        self.form2 = self.accessibility.window(self.app, "Form2")
+
+    def press(self, title):
+        def probe():
+            buttons = [child for _, name, window in self.accessibility.windows(self.app) if name == title
+                       for child in self.accessibility.children(window)
+                       if self.accessibility.role(child) == "push button"]
+            return buttons[0] if len(buttons) == 1 else None
+        self.accessibility.press(wait_for(f"the button of {title}", probe))
+
+    def told_since(self, count):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.told[count:]
+
+    def test_letters_label_their_texts(self):
+        kinds = atspi().RelationType
+
+        def related(label, kind):
+            return sorted(self.accessibility.name(relation.get_target(i)) for relation in label.get_relation_set()
+                          if relation.get_relation_type() == kind for i in range(relation.get_n_targets()))
+        found = {self.accessibility.name(child): (related(child, kinds.LABEL_FOR), related(child, kinds.LABELLED_BY))
+                 for child in self.accessibility.children(self.form2) if self.accessibility.role(child) == "label"}
+        self.assertEqual(found, {"x": (["I "], []), "y": (["love "], []), "z": (["you  "], []),
+                                 "I ": ([], ["x"]), "love ": ([], ["y"]), "you  ": ([], ["z"])})
+
+    def test_description_change_is_told(self):
+        self.assertEqual(self.form2.get_description(), "x: I, y: love, z: you")
+        self.press("Form2")
+        self.press("Form3")
+        count = len(self.told_since(0))
+        DESKTOP.close(self.program.window("Form3"))
+        wait_for("the bus to tell that Form2's description changed", lambda: "Form2" in self.told_since(count))
+        self.assertEqual(self.form2.get_description(), "x: I, y: love, z: myself")
+
+
+def stop_on_signal(number, frame):
+    raise SystemExit(128 + number)
+
+
+def main():
+    global PROGRAM, DESKTOP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    if not os.access(args.program, os.X_OK):
+        parser.error(f"{args.program} is not an executable")
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGHUP, stop_on_signal)
+
+    if not os.environ.get(harness.INNER_MARK):
+        return harness.in_private_session(
+            [sys.executable, os.path.abspath(__file__), "--program", args.program, *args.tests], SESSION_TIMEOUT)
+
+    PROGRAM = args.program
+    DESKTOP = harness.Desktop()
+    try:
+        module = sys.modules[__name__]
+        loader = unittest.TestLoader()
+        suite = loader.loadTestsFromNames(args.tests, module) if args.tests else loader.loadTestsFromModule(module)
+        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+        if not result.wasSuccessful():
+            DESKTOP.print_logs()
+        return 0 if result.wasSuccessful() else 1
+    finally:
+        DESKTOP.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
