@@ -1,7 +1,6 @@
 #!/bin/sh
-# The way in on a bare Debian: installs make (and with it what building
-# needs) when it is missing, then hands over to make, whose targets install
-# the rest of what they use. `./make.sh run`, `./make.sh test`; any other
+# The way in on a bare Debian: installs make when it is missing, then hands
+# over to make, whose targets install what they use. `./make.sh run`, `./make.sh test`; any other
 # make arguments pass through (`./make.sh test JOBS=6`).
 set -e
 cd "$(dirname "$0")"
@@ -10,6 +9,6 @@ if ! command -v make >/dev/null 2>&1; then
         echo "make.sh: installing packages needs root: run it as root, or install sudo" >&2
         exit 1
     fi
-    tools/setup run
+    tools/setup bootstrap
 fi
 exec make "$@"
