@@ -1,7 +1,8 @@
 #!/bin/sh
 # The way in on a bare Debian: installs make when it is missing, then hands
-# over to make, whose targets install what they use. `./make.sh run`, `./make.sh test`; any other
-# make arguments pass through (`./make.sh test JOBS=6`).
+# over to make, whose targets install what they use: `./make.sh run`,
+# `./make.sh test`; other make arguments pass through (`./make.sh test
+# JOBS=6`).
 set -e
 cd "$(dirname "$0")"
 if ! command -v make >/dev/null 2>&1; then
