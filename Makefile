@@ -1,5 +1,6 @@
-# `make run` and `make test` do all the set-up: missing packages, configure,
-# build. In CI (CI=true) warnings are errors.
+# `./make.sh run` and `./make.sh test` (make.sh installs make itself on a
+# bare system) do all the set-up: missing packages, configure, build.
+# In CI (CI=true) warnings are errors.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
@@ -7,13 +8,12 @@ WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
 SETUP ?= test
 TESTING ?= ON
 
-.PHONY: run test build sanitize-build setup clean bench
+.PHONY: run test build sanitize-build setup clean bench package
 
+# Only what building and running need, and a display first of all.
 run: SETUP = run
 run: TESTING = OFF
 run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
-		echo "No display: run it on a desktop, or headless as: xvfb-run -a $(BUILD)/bin/handoff" >&2; exit 1; fi
 	$(BUILD)/bin/handoff
 
 # Every test, then every test again on a build with sanitizers.
@@ -28,6 +28,13 @@ bench: SETUP = bench
 bench: build
 	python3 bench/run.py --build $(BUILD)
 
+# The Debian package, built from debian/ into the directory above the tree
+# (as dpkg-buildpackage does), then checked by lintian.
+package: SETUP = package
+package: setup
+	dpkg-buildpackage -b -us -uc
+	lintian -I -E --pedantic ../handoff_*_$$(dpkg --print-architecture).changes
+
 build: setup
 	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) -DBUILD_TESTING=$(TESTING) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,6 +44,8 @@ sanitize-build: setup
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 setup:
+	@if [ "$(SETUP)" = run ] && [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+		echo "No display: run it on a desktop, or headless as: xvfb-run -a $(BUILD)/bin/handoff" >&2; exit 1; fi
 	@tools/setup $(SETUP)
 
 clean:

@@ -359,6 +359,109 @@ private slots:
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
+    // The line of a misfit is found whatever the order of the keys around
+    // it: before a nested object, with the name written after that object,
+    // with the same key elsewhere in the file. The line to be named starts
+    // with '>'.
+    void misfitLineInEveryLayout_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("component: key before its font, name after it") << QStringLiteral(R"({
+  "class": "TBroken", "name": "Broken", "OnShow": "FormShow",
+  "children": [
+    {
+      "class": "TLabel",
+>     "Capton": "x",
+      "Font": {
+        "Height": -24
+      },
+      "name": "Label1"
+    }
+  ]
+})") << "Broken.Label1.Capton: unknown property";
+        QTest::newRow("component: key in its font, name after it") << QStringLiteral(R"({
+  "class": "TBroken", "name": "Broken", "OnShow": "FormShow",
+  "children": [
+    {
+      "class": "TLabel",
+      "Font": {
+        "Height": -24,
+>       "Heigth": -24
+      },
+      "name": "Label1"
+    }
+  ]
+})") << "Broken.Label1.Font.Heigth: unknown property";
+        QTest::newRow("second component: a key the first has too, name last") << QStringLiteral(R"({
+  "class": "TBroken", "name": "Broken", "OnShow": "FormShow",
+  "children": [
+    { "class": "TLabel", "Top": 8, "name": "Label1" },
+    {
+      "class": "TButton",
+>     "Top": "40",
+      "Font": {
+        "Height": -11
+      },
+      "name": "Button1"
+    }
+  ]
+})") << "Broken.Button1.Top: expected a whole number";
+        QTest::newRow("window: key after its children, which have it too") << QStringLiteral(R"({
+  "class": "TBroken",
+  "children": [
+    { "class": "TLabel", "Capton": "x", "name": "Label1" }
+  ],
+>  "Capton": "Broken",
+  "name": "Broken"
+})") << "Broken.Capton: unknown property";
+        QTest::newRow("second component of a name, named after its font") << QStringLiteral(R"({
+  "class": "TBroken", "name": "Broken", "OnShow": "FormShow",
+  "children": [
+    { "class": "TLabel", "name": "Label1" },
+    {
+      "class": "TLabel",
+      "Font": {
+        "Height": -11
+      },
+>     "name": "Label1"
+    }
+  ]
+})") << "Broken.Label1: a second component of this name";
+        QTest::newRow("component without a name after a named one") << QStringLiteral(R"({
+  "class": "TBroken", "name": "Broken", "OnShow": "FormShow",
+  "children": [
+    { "class": "TLabel", "name": "Label1" },
+>   {
+      "class": "TButton",
+      "Font": {
+        "Height": -11
+      }
+    }
+  ]
+})") << "Broken.?: a component needs a name";
+    }
+
+    void misfitLineInEveryLayout()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+
+        QStringList lines = text.split(u'\n');
+        const auto marked = std::find_if(
+            lines.begin(), lines.end(), [](const QString& line) { return line.startsWith(u'>'); });
+        QVERIFY(marked != lines.end());
+        marked->replace(0, 1, u' ');
+        const QString description = lines.join(u'\n');
+        const Failure failure = FailureOf([&] {
+            return CreateFromDescription<TBroken>(nullptr, description.toStdString(), "fixture.json");
+        });
+        QCOMPARE(failure.Kind, u"EDescriptionError");
+        QCOMPARE(
+            failure.Message, QStringLiteral("fixture.json:%1: ").arg(marked - lines.begin() + 1) + message);
+    }
+
     void embeddedDescriptionsAreFoundByClass()
     {
         const std::unique_ptr<TDescribedFixture> described(Create<TDescribedFixture>(nullptr));

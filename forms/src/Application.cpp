@@ -125,6 +125,11 @@ void TApplication::Initialize()
     QAccessible::installFactory(detail::AccessibleFactory);
 }
 
+void TApplication::SetDesktopFileName(const std::string& Name)
+{
+    QGuiApplication::setDesktopFileName(QString::fromStdString(Name));
+}
+
 void TApplication::Run()
 {
     if (!toolkit_ || !mainForm_ || terminated_)

@@ -14,11 +14,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QResource>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
@@ -40,6 +40,73 @@ namespace {
         return 1
             + static_cast<int>(std::count(Text.begin(), Text.begin() + std::min(Offset, Text.size()), '\n'));
     }
+
+    // Offsets in a text that has parsed as JSON.
+    struct Walk {
+        const QByteArray& Text;
+
+        char At(qsizetype Offset) const { return Offset >= 0 && Offset < Text.size() ? Text[Offset] : '\0'; }
+        qsizetype Space(qsizetype Offset) const
+        {
+            while (At(Offset) == ' ' || At(Offset) == '\t' || At(Offset) == '\n' || At(Offset) == '\r')
+                ++Offset;
+            return Offset;
+        }
+        // From a string's opening quote to just past its closing one.
+        qsizetype StringEnd(qsizetype Offset) const
+        {
+            for (++Offset; Offset < Text.size() && Text[Offset] != '"'; ++Offset)
+                if (Text[Offset] == '\\')
+                    ++Offset;
+            return Offset + 1;
+        }
+        // From a value's first character to just past it, then past a comma.
+        qsizetype Next(qsizetype Offset) const
+        {
+            const char first = At(Offset);
+            if (first == '"') {
+                Offset = StringEnd(Offset);
+            } else if (first == '{' || first == '[') {
+                Offset = Space(Offset + 1);
+                while (Offset < Text.size() && At(Offset) != '}' && At(Offset) != ']')
+                    Offset = Next(first == '{' ? Space(Space(StringEnd(Offset)) + 1) : Offset);
+                ++Offset;
+            } else {
+                while (Offset < Text.size() && !strchr(",]} \t\r\n", Text[Offset]))
+                    ++Offset;
+            }
+            Offset = Space(Offset);
+            return At(Offset) == ',' ? Space(Offset + 1) : Offset;
+        }
+        // The offset of the object's member Key, the last one as the parser
+        // keeps, or -1; Value is set to the offset of its value.
+        qsizetype Member(qsizetype Object, QByteArrayView Key, qsizetype* Value) const
+        {
+            qsizetype found = -1;
+            if (At(Object) != '{')
+                return found;
+            for (qsizetype offset = Space(Object + 1); At(offset) == '"';) {
+                const qsizetype end = StringEnd(offset);
+                const qsizetype value = Space(Space(end) + 1);
+                if (QByteArrayView(Text).sliced(offset + 1, end - offset - 2) == Key) {
+                    found = offset;
+                    *Value = value;
+                }
+                offset = Next(value);
+            }
+            return found;
+        }
+        // The offset of the array's element Index, or -1.
+        qsizetype Element(qsizetype Array, qsizetype Index) const
+        {
+            if (At(Array) != '[')
+                return -1;
+            qsizetype offset = Space(Array + 1);
+            for (; Index > 0 && offset < Text.size() && At(offset) != ']'; --Index)
+                offset = Next(offset);
+            return Index == 0 && At(offset) != ']' ? offset : -1;
+        }
+    };
 
     QJsonObject Parse(const QByteArray& Text, const QString& Source)
     {
@@ -165,33 +232,38 @@ private:
                                     .toStdString());
     }
 
-    // The line of the path's last part. The parser gives no positions, so it
-    // is looked up in the text: the component's object (the one whose name
-    // it has, counted as far as the loader has come), then each key of the
-    // path inside it in turn.
+    // The line of the path's last part. The parser keeps no positions, so
+    // the text is walked again: from the window's object, into the component
+    // being loaded (the last listed, or the one after it when it has no
+    // name yet), then into each key of the path in turn, whatever the order
+    // of the keys around it.
     int LineOf(const QString& Path) const
     {
-        const QString text = QString::fromUtf8(source_.Text);
+        const QByteArray& text = source_.Text;
+        const Walk walk { text };
         QStringList keys = Path.split(QLatin1Char('.'));
         keys.removeFirst(); // the window
-        qsizetype offset = 0;
-        if (!keys.isEmpty() && std::count(names_.begin(), names_.end(), keys.first())) {
-            const QRegularExpression named(
-                QStringLiteral("\"name\"\\s*:\\s*\"%1\"").arg(QRegularExpression::escape(keys.first())));
-            const auto occurrences = std::count(names_.begin(), names_.end(), keys.takeFirst());
-            auto matches = named.globalMatch(text);
-            for (int i = 0; i < occurrences && matches.hasNext(); ++i)
-                offset = matches.next().capturedStart();
-            if (!keys.isEmpty()) // from the start of its object; the name need not come first
-                offset = std::max<qsizetype>(0, text.lastIndexOf(QLatin1Char('{'), offset));
+        qsizetype object = std::max<qsizetype>(0, text.indexOf('{'));
+        qsizetype line = object;
+        const bool named = !keys.isEmpty() && !names_.empty() && keys.first() == names_.back();
+        if (named || (!keys.isEmpty() && keys.first() == QLatin1String("?"))) {
+            keys.removeFirst();
+            qsizetype children = -1;
+            walk.Member(object, "children", &children);
+            object = walk.Element(children, qsizetype(names_.size()) - (named ? 1 : 0));
+            line = std::max(line, object);
+            if (named && keys.isEmpty()) // the component itself: where it is named
+                keys << QStringLiteral("name");
         }
         for (const QString& key : keys) {
-            const QRegularExpression pattern(
-                QStringLiteral("\"%1\"\\s*:").arg(QRegularExpression::escape(key)));
-            if (const auto match = pattern.match(text, offset); match.hasMatch())
-                offset = match.capturedStart();
+            qsizetype value = -1;
+            const qsizetype member = walk.Member(object, key.toUtf8(), &value);
+            if (member < 0)
+                break;
+            line = member;
+            object = value;
         }
-        return 1 + static_cast<int>(text.left(offset).count(QLatin1Char('\n')));
+        return LineAt(text, line);
     }
 
     void LoadChild(const QJsonValue& Value)

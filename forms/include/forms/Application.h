@@ -19,6 +19,10 @@ public:
 
     static TApplication* Instance() { return instance_; }
 
+    // The program's desktop entry, without ".desktop": desktops show its
+    // windows under the entry's name and icon.
+    void SetDesktopFileName(const std::string& Name);
+
     // Starts the toolkit. Where no display can be opened, says so in one line
     // on stderr and ends the process with status 1.
     void Initialize();
