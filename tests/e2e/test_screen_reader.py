@@ -82,8 +82,8 @@ class Orca(unittest.TestCase):
             self.assertEqual(new, expected, when)
 
         DESKTOP.key("alt+F4")
-        self.assertEqual(program.wait_exit(), 0, "exit status after Alt+F4 on Form1")
-        self.assertEqual(program.stderr(), "", "handoff's standard error")
+        status = program.wait_exit()
+        self.assertEqual((status, program.stderr()), (0, ""), "exit status and standard error after Alt+F4 on Form1")
 
 
 def atspi():
