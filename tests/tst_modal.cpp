@@ -29,6 +29,8 @@ private slots:
     void onShowRunsBeforeTheWindowIsShown();
     void releaseWaitsForTheLoopThatRunsTheHandler();
     void releaseOnExitReleasesOnEveryPathOut();
+    void aHeldKeyClicksOnce_data();
+    void aHeldKeyClicksOnce();
 };
 
 void ModalTest::cleanup()
@@ -316,6 +318,53 @@ void ModalTest::releaseOnExitReleasesOnEveryPathOut()
     QVERIFY(!normal);
     QVERIFY(!failing);
     QCOMPARE(TFixture::Alive, 0);
+}
+
+void ModalTest::aHeldKeyClicksOnce_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << QStringLiteral("\r");
+    QTest::newRow("Enter on the keypad")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << QStringLiteral("\r");
+    QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers() << QStringLiteral(" ");
+}
+
+// A key held down: one press, then pairs of auto-repeated release and
+// press, as the window system sends them, to whichever window is active,
+// then the last release.
+void ModalTest::aHeldKeyClicksOnce()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    std::unique_ptr<TFixture> main(test::NewFixture("Main"));
+    std::unique_ptr<TFixture> dialog(test::NewFixture("Dialog", 150, 150));
+    main->Action = [&] { dialog->ShowModal(); };
+    main->Show();
+    QVERIFY(QTest::qWaitForWindowActive(main->Handle()));
+    const auto send = [&](QEvent::Type Type, bool Repeated) {
+        qt_handleKeyEvent(QApplication::activeWindow()->windowHandle(), Type, key, modifiers, text, Repeated);
+    };
+    test::Steps({
+        [&] { send(QEvent::KeyPress, false); },
+        [&] {
+            for (int i = 0; i < 5; ++i) {
+                send(QEvent::KeyRelease, true);
+                send(QEvent::KeyPress, true);
+            }
+        },
+        [&] { send(QEvent::KeyRelease, false); },
+        [&] {
+            QCOMPARE(main->Presses, 1);
+            QCOMPARE(dialog->Presses, 0);
+            QVERIFY(dialog->Visible());
+            test::CloseRequest(dialog.get());
+        },
+    });
+    QCOMPARE(main->Presses, 1);
+    QCOMPARE(dialog->Presses, 0);
 }
 
 FORMS_TEST_MAIN(ModalTest)

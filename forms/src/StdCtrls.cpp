@@ -2,6 +2,7 @@
 #include "Text.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <forms/Forms.h>
@@ -9,8 +10,38 @@
 
 namespace forms {
 
+namespace {
+
+    // One press of a key is one click. The toolkit clicks on every press of
+    // Enter, auto-repeated ones too, and a held Enter would go on to click
+    // the button of each window that the first click opens.
+    class ButtonWidget final : public QPushButton {
+    public:
+        using QPushButton::QPushButton;
+
+    protected:
+        void keyPressEvent(QKeyEvent* Event) override
+        {
+            if (Event->isAutoRepeat()) {
+                switch (Event->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Space:
+                case Qt::Key_Select:
+                    Event->accept();
+                    return;
+                default:
+                    break;
+                }
+            }
+            QPushButton::keyPressEvent(Event);
+        }
+    };
+
+} // namespace
+
 TButton::TButton(TCustomForm* AOwner)
-    : TControl(AOwner, AOwner, new QPushButton(AOwner->Handle()))
+    : TControl(AOwner, AOwner, new ButtonWidget(AOwner->Handle()))
 {
     auto* button = static_cast<QPushButton*>(handle_);
     // Enter presses the focused button, as Space does.
