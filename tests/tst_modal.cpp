@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
@@ -31,6 +32,7 @@ private slots:
     void releaseOnExitReleasesOnEveryPathOut();
     void aHeldKeyClicksOnce_data();
     void aHeldKeyClicksOnce();
+    void aWindowDestroyedByAnotherClientCountsAsClosed();
 };
 
 void ModalTest::cleanup()
@@ -365,6 +367,78 @@ void ModalTest::aHeldKeyClicksOnce()
     });
     QCOMPARE(main->Presses, 1);
     QCOMPARE(dialog->Presses, 0);
+}
+
+// The X server's notice that another client has destroyed the form's
+// window, as the toolkit hands it to native event filters.
+static void DestroyedByAnotherClient(TFixture* Form)
+{
+    struct {
+        quint8 ResponseType = 17;
+        quint8 Pad = 0;
+        quint16 Sequence = 1;
+        quint32 Event;
+        quint32 Window;
+    } notice;
+    notice.Event = notice.Window = static_cast<quint32>(Form->Handle()->internalWinId());
+    QVERIFY(notice.Window);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &notice, &result);
+}
+
+void ModalTest::aWindowDestroyedByAnotherClientCountsAsClosed()
+{
+    std::unique_ptr<TFixture> main(test::NewFixture("Main"));
+    TFixture* middle = test::NewFixture("Middle", 150, 150);
+    TFixture* top = test::NewFixture("Top", 200, 200);
+    forms::TModalResult middleResult = forms::mrNone;
+    forms::TModalResult topResult = forms::mrNone;
+    bool middleWentOn = false;
+    main->Action = [&] {
+        const forms::TReleaseOnExit release(middle);
+        middleResult = middle->ShowModal();
+    };
+    middle->Action = [&] {
+        topResult = top->ShowModal();
+        middleWentOn = true;
+    };
+    main->Show();
+    QVERIFY(QTest::qWaitForWindowActive(main->Handle()));
+    WId destroyed = 0;
+    test::Steps({
+        [&] { test::Click(main->Button1); },
+        [&] { test::Click(middle->Button1); },
+        [&] {
+            QVERIFY(top->Visible());
+            destroyed = top->Handle()->internalWinId();
+            DestroyedByAnotherClient(top);
+        },
+        [&] {
+            QCOMPARE(topResult, forms::mrCancel);
+            QVERIFY(middleWentOn);
+            QVERIFY(!top->Visible());
+            QVERIFY(!middle->Blocked());
+            QCOMPARE(QApplication::activeWindow(), middle->Handle());
+            // Shown again, it gets a window of its own.
+            middle->Action = [&] { topResult = top->ShowModal(); };
+            test::Click(middle->Button1);
+        },
+        [&] {
+            QVERIFY(top->Visible());
+            QVERIFY(top->Handle()->internalWinId() != destroyed);
+            QVERIFY(test::CloseRequest(top) == false);
+        },
+        [&] { DestroyedByAnotherClient(middle); },
+        [&] {
+            QCOMPARE(middleResult, forms::mrCancel);
+            QVERIFY(!main->Blocked());
+            QCOMPARE(QApplication::activeWindow(), main->Handle());
+            main->Action = nullptr;
+            test::Click(main->Button1);
+        },
+    });
+    QCOMPARE(main->Presses, 2);
+    delete top;
 }
 
 FORMS_TEST_MAIN(ModalTest)

@@ -1,5 +1,6 @@
 #include "Accessible.h"
 #include "Dispatch.h"
+#include "NativeWindows.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -158,6 +159,7 @@ void TApplication::Initialize()
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(detail::AccessibleFactory);
+    detail::WatchNativeWindows();
 }
 
 void TApplication::Run()

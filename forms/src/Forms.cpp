@@ -157,8 +157,9 @@ TModalResult TCustomForm::ShowModal()
             loop.exec(QEventLoop::DialogExec);
     }
 
-    // The toolkit does not always hand the activation back by itself.
-    if (handle_->isActiveWindow() && previous && previous != handle_) {
+    // The toolkit does not always hand the activation back by itself, nor
+    // does every window manager when a window has been destroyed.
+    if ((handle_->isActiveWindow() || !QApplication::activeWindow()) && previous && previous != handle_) {
         handle_->hide();
         previous->activateWindow();
     }
@@ -193,6 +194,17 @@ bool TCustomForm::CloseRequested()
     if (TApplication* application = TApplication::Instance(); application && application->MainForm() == this)
         application->Terminate();
     return true;
+}
+
+// A window destroyed from outside is closed with no say: a modal one ends
+// with mrCancel, the main one ends the program.
+void TCustomForm::WindowDestroyed()
+{
+    if (state_->ModalLoop)
+        SetModalResult(mrCancel);
+    else if (TApplication* application = TApplication::Instance();
+             application && application->MainForm() == this)
+        application->Terminate();
 }
 
 void TCustomForm::PublishComponent(

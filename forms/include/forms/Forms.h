@@ -87,6 +87,7 @@ private:
     friend class FormWindow;
 
     bool CloseRequested();
+    void WindowDestroyed();
     void FrameChanged();
 
     TColor color_ = clBtnFace;
