@@ -88,6 +88,7 @@ private:
 
     bool CloseRequested();
     void WindowDestroyed();
+    void StayAbove(QWidget* Active);
     void FrameChanged();
 
     TColor color_ = clBtnFace;
