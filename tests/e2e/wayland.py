@@ -125,10 +125,30 @@ class Platform(unittest.TestCase):
 
 class Native(unittest.TestCase):
     """Natively on Wayland each modal window belongs to the window it
-    blocks, so the compositor keeps it above that one; each has the
-    keyboard while it is open, and the window beneath gets it back."""
+    blocks, so the compositor keeps it above that one, and a click on the
+    window beneath leaves it the keyboard; each has the keyboard while it
+    is open, and the window beneath gets it back once it closes."""
 
-    def test_road_by_keyboard(self):
+    def click_beneath(self, run, modal, beneath):
+        """Clicks the window beneath where the modal one does not cover it,
+        then checks that the modal one still covers it where they overlap
+        and still has the keyboard."""
+        top, below = rect(run, modal), rect(run, beneath)
+        x, y, w, h = below
+        free = [(px, py) for px, py in ((x + 20, y + 40), (x + w - 20, y + 40), (x + 20, y + h - 20),
+                                        (x + w - 20, y + h - 20)) if not inside((px, py), top)]
+        self.assertTrue(free, f"{modal} at {top} covers all of {beneath} at {below}")
+        harness.run("xdotool", "mousemove", str(free[0][0]), str(free[0][1]), "click", "1")
+        both = overlap(top, below)
+        self.assertTrue(both, f"{modal} at {top} and {beneath} at {below} do not overlap")
+        cx, cy = both[0] + both[2] // 2, both[1] + both[3] // 2
+        _, surface, _ = run.toplevel(modal)
+        harness.run("xdotool", "mousemove", "0", str(OUTPUT[1] - 1))
+        self.assertIsNotNone(pointer_on(run, surface, cx, cy, settle=2.0),
+                             f"{modal} is above {beneath} after a click on {beneath}")
+        run.has_keyboard(modal)
+
+    def test_road(self):
         run = Run(self, {"WAYLAND_DISPLAY": SOCKET})
         run.has_keyboard("Form1")
         for title, beneath in (("Form2", "Form1"), ("Form3", "Form2")):
@@ -136,6 +156,7 @@ class Native(unittest.TestCase):
             toplevel, _, parent = run.toplevel(title)
             self.assertEqual(parent, run.toplevel(beneath)[0], f"{title}'s parent")
             run.has_keyboard(title)
+            self.click_beneath(run, title, beneath)
         harness.run("xdotool", "key", "space")  # Yuo Change Myself
 
         for title, beneath in (("Form3", "Form2"), ("Form2", "Form1")):
@@ -143,6 +164,21 @@ class Native(unittest.TestCase):
             run.has_keyboard(beneath)
         close(run, "Form1")
         self.assertEqual(run.child.wait(), 0, "exit status after Form1 was closed")
+
+
+def inside(point, area):
+    x, y, w, h = area
+    return x <= point[0] < x + w and y <= point[1] < y + h
+
+
+def overlap(a, b):
+    left, top = max(a[0], b[0]), max(a[1], b[1])
+    right, bottom = min(a[0] + a[2], b[0] + b[2]), min(a[1] + a[3], b[1] + b[3])
+    return (left, top, right - left, bottom - top) if right > left and bottom > top else None
+
+
+def rect(run, title):
+    return (*locate(run, title), *window_size(run, title))
 
 
 def window_size(run, title):
@@ -200,7 +236,7 @@ def locate(run, title):
                 left, top = round(x - local[0]), round(y - local[1])
                 # A late answer from an earlier move would give another place.
                 harness.run("xdotool", "mousemove", "0", str(height - 1))
-                if pointer_on(run, surface, left + 5, top + 5, settle=2.0) == (5.0, 5.0):
+                if pointer_on(run, surface, x, y, settle=2.0) == (x - left, y - top):
                     return left, top
     raise Failure(f"the pointer found {title} nowhere on the screen")
 
