@@ -77,6 +77,10 @@ class Run:
         self._file = open(self.log, "w")
         base = {k: v for k, v in os.environ.items()
                 if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        # Qt's Wayland plugin leaves some of its protocol objects behind at
+        # exit, even when only the main window has opened and closed; a
+        # sanitizer build would count them as the program's leaks.
+        base["ASAN_OPTIONS"] = "detect_leaks=0"
         self.child = Child([PROGRAM], env={**base, "WAYLAND_DEBUG": "client", **env},
                            stdout=subprocess.DEVNULL, stderr=self._file)
         self.protocol = Protocol(self.log)
