@@ -147,7 +147,6 @@ class Native(unittest.TestCase):
         self.assertTrue(both, f"{modal} at {top} and {beneath} at {below} do not overlap")
         cx, cy = both[0] + both[2] // 2, both[1] + both[3] // 2
         _, surface, _ = run.toplevel(modal)
-        harness.run("xdotool", "mousemove", "0", str(OUTPUT[1] - 1))
         self.assertIsNotNone(pointer_on(run, surface, cx, cy, settle=2.0),
                              f"{modal} is above {beneath} after a click on {beneath}")
         run.has_keyboard(modal)
@@ -201,25 +200,37 @@ def window_size(run, title):
     return size
 
 
-def pointer_on(run, surface, x, y, settle=0.05):
-    """Moves the pointer to x, y on the screen; returns where on the surface
-    it landed, if the compositor says it is on that surface."""
-    before = len(run.protocol.pointer_events())
-    harness.run("xdotool", "mousemove", str(x), str(y))
-    deadline = time.monotonic() + settle
-    while True:
-        events = run.protocol.pointer_events()[before:]
-        if events or time.monotonic() > deadline:
-            break
-        time.sleep(0.005)
+def pointer_state(run):
+    """The program's surface that the pointer is on, and where on it; None
+    while it is on none of them."""
     on, local = None, None
-    for line in events:
+    for line in run.protocol.pointer_events():
         if m := re.search(r"wl_pointer@\d+\.enter\(\d+, wl_surface@(\d+), (-?[\d.]+), (-?[\d.]+)\)", line):
             on, local = m[1], (float(m[2]), float(m[3]))
         elif re.search(r"wl_pointer@\d+\.leave\(", line):
             on, local = None, None
         elif m := re.search(r"wl_pointer@\d+\.motion\(\d+, (-?[\d.]+), (-?[\d.]+)\)", line):
             local = (float(m[1]), float(m[2]))
+    return on, local
+
+
+def pointer_off(run):
+    """Moves the pointer to a corner that is nobody's and waits until the
+    program has heard that it left."""
+    harness.run("xdotool", "mousemove", "0", str(OUTPUT[1] - 1))
+    wait_for("the pointer to leave the program's windows", lambda: pointer_state(run)[0] is None)
+
+
+def pointer_on(run, surface, x, y, settle=0.05):
+    """From off the program's windows, moves the pointer to x, y on the
+    screen; returns where on the surface it landed, if the compositor says
+    it is on that surface within the time given."""
+    pointer_off(run)
+    harness.run("xdotool", "mousemove", str(x), str(y))
+    deadline = time.monotonic() + settle
+    while pointer_state(run)[0] is None and time.monotonic() < deadline:
+        time.sleep(0.005)
+    on, local = pointer_state(run)
     return local if on == surface else None
 
 
@@ -232,14 +243,10 @@ def locate(run, title):
     step = 80  # every window is larger
     for y in range(step // 2, height, step):
         for x in range(step // 2, width, step):
-            # From the corner, which is nobody's, so that each landing on
-            # the window is an entry that says where.
-            harness.run("xdotool", "mousemove", "0", str(height - 1))
             local = pointer_on(run, surface, x, y)
             if local:
                 left, top = round(x - local[0]), round(y - local[1])
                 # A late answer from an earlier move would give another place.
-                harness.run("xdotool", "mousemove", "0", str(height - 1))
                 if pointer_on(run, surface, x, y, settle=2.0) == (x - left, y - top):
                     return left, top
     raise Failure(f"the pointer found {title} nowhere on the screen")
