@@ -156,7 +156,7 @@ class Native(unittest.TestCase):
         run.has_keyboard("Form1")
         for title, beneath in (("Form2", "Form1"), ("Form3", "Form2")):
             harness.run("xdotool", "key", "space")
-            toplevel, _, parent = run.toplevel(title)
+            _, _, parent = run.toplevel(title)
             self.assertEqual(parent, run.toplevel(beneath)[0], f"{title}'s parent")
             run.has_keyboard(title)
             self.click_beneath(run, title, beneath)
