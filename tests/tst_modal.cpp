@@ -4,6 +4,7 @@
 #include "Fixture.h"
 #include "TestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
@@ -29,6 +30,9 @@ private slots:
     void onShowRunsBeforeTheWindowIsShown();
     void releaseWaitsForTheLoopThatRunsTheHandler();
     void releaseOnExitReleasesOnEveryPathOut();
+    void aHeldKeyClicksOnce_data();
+    void aHeldKeyClicksOnce();
+    void aWindowDestroyedByAnotherClientCountsAsClosed();
 };
 
 void ModalTest::cleanup()
@@ -316,6 +320,125 @@ void ModalTest::releaseOnExitReleasesOnEveryPathOut()
     QVERIFY(!normal);
     QVERIFY(!failing);
     QCOMPARE(TFixture::Alive, 0);
+}
+
+void ModalTest::aHeldKeyClicksOnce_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Return") << Qt::Key_Return << Qt::KeyboardModifiers() << QStringLiteral("\r");
+    QTest::newRow("Enter on the keypad")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::KeypadModifier) << QStringLiteral("\r");
+    QTest::newRow("Space") << Qt::Key_Space << Qt::KeyboardModifiers() << QStringLiteral(" ");
+}
+
+// A key held down: one press, then pairs of auto-repeated release and
+// press, as the window system sends them, to whichever window is active,
+// then the last release.
+void ModalTest::aHeldKeyClicksOnce()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    std::unique_ptr<TFixture> main(test::NewFixture("Main"));
+    std::unique_ptr<TFixture> dialog(test::NewFixture("Dialog", 150, 150));
+    main->Action = [&] { dialog->ShowModal(); };
+    main->Show();
+    QVERIFY(QTest::qWaitForWindowActive(main->Handle()));
+    const auto send = [&](QEvent::Type Type, bool Repeated) {
+        qt_handleKeyEvent(QApplication::activeWindow()->windowHandle(), Type, key, modifiers, text, Repeated);
+    };
+    test::Steps({
+        [&] { send(QEvent::KeyPress, false); },
+        [&] {
+            for (int i = 0; i < 5; ++i) {
+                send(QEvent::KeyRelease, true);
+                send(QEvent::KeyPress, true);
+            }
+        },
+        [&] { send(QEvent::KeyRelease, false); },
+        [&] {
+            QCOMPARE(main->Presses, 1);
+            QCOMPARE(dialog->Presses, 0);
+            QVERIFY(dialog->Visible());
+            test::CloseRequest(dialog.get());
+        },
+    });
+    QCOMPARE(main->Presses, 1);
+    QCOMPARE(dialog->Presses, 0);
+}
+
+// The X server's notice that another client has destroyed the form's
+// window, as the toolkit hands it to native event filters.
+static void DestroyedByAnotherClient(TFixture* Form)
+{
+    struct {
+        quint8 ResponseType = 17;
+        quint8 Pad = 0;
+        quint16 Sequence = 1;
+        quint32 Event;
+        quint32 Window;
+    } notice;
+    notice.Event = notice.Window = static_cast<quint32>(Form->Handle()->internalWinId());
+    QVERIFY(notice.Window);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &notice, &result);
+}
+
+void ModalTest::aWindowDestroyedByAnotherClientCountsAsClosed()
+{
+    std::unique_ptr<TFixture> main(test::NewFixture("Main"));
+    TFixture* middle = test::NewFixture("Middle", 150, 150);
+    TFixture* top = test::NewFixture("Top", 200, 200);
+    forms::TModalResult middleResult = forms::mrNone;
+    forms::TModalResult topResult = forms::mrNone;
+    bool middleWentOn = false;
+    main->Action = [&] {
+        const forms::TReleaseOnExit release(middle);
+        middleResult = middle->ShowModal();
+    };
+    middle->Action = [&] {
+        topResult = top->ShowModal();
+        middleWentOn = true;
+    };
+    main->Show();
+    QVERIFY(QTest::qWaitForWindowActive(main->Handle()));
+    WId destroyed = 0;
+    test::Steps({
+        [&] { test::Click(main->Button1); },
+        [&] { test::Click(middle->Button1); },
+        [&] {
+            QVERIFY(top->Visible());
+            destroyed = top->Handle()->internalWinId();
+            DestroyedByAnotherClient(top);
+        },
+        [&] {
+            QCOMPARE(topResult, forms::mrCancel);
+            QVERIFY(middleWentOn);
+            QVERIFY(!top->Visible());
+            QVERIFY(!middle->Blocked());
+            QCOMPARE(QApplication::activeWindow(), middle->Handle());
+            // Shown again, it gets a window of its own.
+            middle->Action = [&] { topResult = top->ShowModal(); };
+            test::Click(middle->Button1);
+        },
+        [&] {
+            QVERIFY(top->Visible());
+            QVERIFY(top->Handle()->internalWinId() != destroyed);
+            QVERIFY(test::CloseRequest(top) == false);
+        },
+        [&] { DestroyedByAnotherClient(middle); },
+        [&] {
+            QCOMPARE(middleResult, forms::mrCancel);
+            QVERIFY(!main->Blocked());
+            QCOMPARE(QApplication::activeWindow(), main->Handle());
+            main->Action = nullptr;
+            test::Click(main->Button1);
+        },
+    });
+    QCOMPARE(main->Presses, 2);
+    delete top;
 }
 
 FORMS_TEST_MAIN(ModalTest)

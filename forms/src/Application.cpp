@@ -1,10 +1,12 @@
 #include "Accessible.h"
 #include "Dispatch.h"
+#include "NativeWindows.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -68,6 +70,29 @@ namespace {
     // Where messages went before the layer watched them.
     QtMessageHandler toolkitHandler = nullptr;
 
+    // The toolkit's notice that it falls back to a runtime directory of its
+    // own tells the user nothing they can act on.
+    bool Unwanted(const QString& Text)
+    {
+        return Text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"));
+    }
+
+    bool Set(const char* Name)
+    {
+        const char* value = std::getenv(Name);
+        return value && *value;
+    }
+
+    // Natively on Wayland the compositor places every window; through
+    // XWayland they stand where they are designed to. So an X display is
+    // taken where there is one, unless the user has chosen a platform.
+    const char* ChosenPlatform()
+    {
+        if (std::getenv("QT_QPA_PLATFORM") || !Set("DISPLAY"))
+            return nullptr;
+        return Set("WAYLAND_DISPLAY") ? "xcb;wayland" : "xcb";
+    }
+
     // The toolkit ends the process when the display goes away under it; it
     // is ended here first, with a line of the program's own, for with the
     // display gone there is nothing left to tidy.
@@ -79,7 +104,8 @@ namespace {
             std::fflush(stderr);
             std::_Exit(1);
         }
-        toolkitHandler(Type, Context, Text);
+        if (!Unwanted(Text))
+            toolkitHandler(Type, Context, Text);
     }
 
 } // namespace
@@ -111,10 +137,20 @@ void TApplication::Initialize()
     if (toolkit_)
         return;
     programName = title_.c_str();
+    // A standard error that nobody reads must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (const char* platform = ChosenPlatform()) {
+        static char option[] = "-platform";
+        argv_[1] = option;
+        argv_[2] = const_cast<char*>(platform);
+        argc_ = 3;
+    }
     toolkitHandler = qInstallMessageHandler(HoldStartupMessage);
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
     qInstallMessageHandler(WatchForLostDisplay);
     for (const HeldMessage& message : heldMessages) {
+        if (Unwanted(message.Text))
+            continue;
         const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
         toolkitHandler(message.Type, context, message.Text);
     }
@@ -123,6 +159,7 @@ void TApplication::Initialize()
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(detail::AccessibleFactory);
+    detail::WatchNativeWindows();
 }
 
 void TApplication::SetDesktopFileName(const std::string& Name)

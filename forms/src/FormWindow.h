@@ -23,6 +23,16 @@ public:
 
     TCustomForm& Form() const { return form_; }
 
+    // Another client has destroyed the window on the screen. What the
+    // toolkit holds of it goes too, so that showing the form again makes a
+    // new one; then the form counts it as closed.
+    void NativeWindowDestroyed()
+    {
+        hide();
+        destroy();
+        form_.WindowDestroyed();
+    }
+
 protected:
     // The form's colour is painted rather than set in a palette of its own:
     // the style caches what it draws by palette, and a palette per window

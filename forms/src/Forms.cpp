@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QWidget>
 #include <QWindow>
@@ -148,6 +149,7 @@ TModalResult TCustomForm::ShowModal()
     });
 
     handle_->setWindowModality(Qt::ApplicationModal);
+    StayAbove(previous);
     Show();
     const TApplication* application = TApplication::Instance();
     while (modalResult_ == mrNone) {
@@ -157,12 +159,34 @@ TModalResult TCustomForm::ShowModal()
             loop.exec(QEventLoop::DialogExec);
     }
 
-    // The toolkit does not always hand the activation back by itself.
-    if (handle_->isActiveWindow() && previous && previous != handle_) {
+    // The toolkit does not always hand the activation back by itself, nor
+    // does every window manager when a window has been destroyed.
+    if ((handle_->isActiveWindow() || !QApplication::activeWindow()) && previous && previous != handle_) {
         handle_->hide();
         previous->activateWindow();
     }
     return modalResult_;
+}
+
+// A Wayland compositor stacks and places every window itself; it keeps a
+// modal window above the window it blocks only if told that it belongs to
+// it. Window managers on X have the modality from the toolkit already, and
+// some would move a transient window to the middle of its parent.
+void TCustomForm::StayAbove(QWidget* Active)
+{
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    QWidget* beneath = QApplication::activeModalWidget();
+    if (!beneath)
+        beneath = Active;
+    if (!beneath)
+        if (const TApplication* application = TApplication::Instance();
+            application && application->MainForm())
+            beneath = application->MainForm()->Handle();
+    if (!beneath || beneath == handle_ || !beneath->isVisible())
+        return;
+    handle_->winId(); // makes the window that the parent is set on
+    handle_->windowHandle()->setTransientParent(beneath->windowHandle());
 }
 
 void TCustomForm::SetModalResult(TModalResult Value)
@@ -193,6 +217,17 @@ bool TCustomForm::CloseRequested()
     if (TApplication* application = TApplication::Instance(); application && application->MainForm() == this)
         application->Terminate();
     return true;
+}
+
+// A window destroyed from outside is closed with no say: a modal one ends
+// with mrCancel, the main one ends the program.
+void TCustomForm::WindowDestroyed()
+{
+    if (state_->ModalLoop)
+        SetModalResult(mrCancel);
+    else if (TApplication* application = TApplication::Instance();
+             application && application->MainForm() == this)
+        application->Terminate();
 }
 
 void TCustomForm::PublishComponent(

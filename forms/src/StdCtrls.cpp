@@ -3,15 +3,66 @@
 #include "Text.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
+#include <utility>
 
 namespace forms {
 
+namespace {
+
+    bool Clicks(int Key)
+    {
+        return Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space || Key == Qt::Key_Select;
+    }
+
+    // The X server repeats a held key as a release and a press with the same
+    // time. The toolkit marks the pair as repeated only if it has read both
+    // at once; under load it reads them apart, and the press looks new.
+    struct Release {
+        int Key = 0;
+        quint64 Time = 0;
+    };
+    Release lastRelease;
+
+    // One press of a key is one click. The toolkit clicks on every press of
+    // Enter, auto-repeated ones too, and a held Enter would go on to click
+    // the button of each window that the first click opens.
+    class ButtonWidget final : public QPushButton {
+    public:
+        using QPushButton::QPushButton;
+
+    protected:
+        void keyPressEvent(QKeyEvent* Event) override
+        {
+            const Release before = std::exchange(lastRelease, {});
+            if (Clicks(Event->key())) {
+                const bool paired = before.Key == Event->key() && before.Time == Event->timestamp()
+                    && QGuiApplication::platformName() == QLatin1String("xcb");
+                if (Event->isAutoRepeat() || paired) {
+                    Event->accept();
+                    return;
+                }
+            }
+            QPushButton::keyPressEvent(Event);
+        }
+
+        void keyReleaseEvent(QKeyEvent* Event) override
+        {
+            if (Clicks(Event->key()) && !Event->isAutoRepeat())
+                lastRelease = { Event->key(), Event->timestamp() };
+            QPushButton::keyReleaseEvent(Event);
+        }
+    };
+
+} // namespace
+
 TButton::TButton(TCustomForm* AOwner)
-    : TControl(AOwner, AOwner, new QPushButton(AOwner->Handle()))
+    : TControl(AOwner, AOwner, new ButtonWidget(AOwner->Handle()))
 {
     auto* button = static_cast<QPushButton*>(handle_);
     // Enter presses the focused button, as Space does.

@@ -45,12 +45,19 @@ def main():
     desktop = harness.Desktop()
     try:
         import test_handoff
+        import test_robustness
         test_handoff.PROGRAM = args.program
         test_handoff.DESKTOP = desktop
         test_handoff.ACCESSIBILITY = harness.Accessibility()
         loader = unittest.TestLoader()
-        suite = (loader.loadTestsFromNames(args.tests, test_handoff) if args.tests
-                 else loader.loadTestsFromModule(test_handoff))
+        modules = (test_handoff, test_robustness)
+        if args.tests:
+            # Each name is looked up in the module that defines its class.
+            suite = unittest.TestSuite(
+                loader.loadTestsFromName(name, next((m for m in modules if hasattr(m, name.split(".")[0])), modules[0]))
+                for name in args.tests)
+        else:
+            suite = unittest.TestSuite(loader.loadTestsFromModule(m) for m in modules)
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
         if not result.wasSuccessful():
             desktop.print_logs()

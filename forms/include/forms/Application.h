@@ -54,7 +54,7 @@ private:
     std::string programName_;
     std::string title_;
     int argc_ = 1;
-    char* argv_[2] = {};
+    char* argv_[4] = {}; // the program's name, and a platform the layer chooses
     std::unique_ptr<QApplication> toolkit_;
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;

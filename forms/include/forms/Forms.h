@@ -87,6 +87,8 @@ private:
     friend class FormWindow;
 
     bool CloseRequested();
+    void WindowDestroyed();
+    void StayAbove(QWidget* Active);
     void FrameChanged();
 
     TColor color_ = clBtnFace;
