@@ -22,10 +22,13 @@ namespace {
 
     // The X server repeats a held key as a release and a press with the same
     // time. The toolkit marks the pair as repeated only if it has read both
-    // at once; under load it reads them apart, and the press looks new.
+    // at once; under load it reads them apart, and the press looks new. Keys
+    // that pass through a screen reader come back with no time at all, so
+    // only a real time on the same button makes a pair.
     struct Release {
         int Key = 0;
         quint64 Time = 0;
+        const QObject* Button = nullptr;
     };
     Release lastRelease;
 
@@ -41,7 +44,8 @@ namespace {
         {
             const Release before = std::exchange(lastRelease, {});
             if (Clicks(Event->key())) {
-                const bool paired = before.Key == Event->key() && before.Time == Event->timestamp()
+                const bool paired = before.Time != 0 && before.Key == Event->key()
+                    && before.Time == Event->timestamp() && before.Button == this
                     && QGuiApplication::platformName() == QLatin1String("xcb");
                 if (Event->isAutoRepeat() || paired) {
                     Event->accept();
@@ -54,7 +58,7 @@ namespace {
         void keyReleaseEvent(QKeyEvent* Event) override
         {
             if (Clicks(Event->key()) && !Event->isAutoRepeat())
-                lastRelease = { Event->key(), Event->timestamp() };
+                lastRelease = { Event->key(), Event->timestamp(), this };
             QPushButton::keyReleaseEvent(Event);
         }
     };

@@ -75,7 +75,10 @@ class Orca(unittest.TestCase):
             def probe():
                 new = orca.utterances()[heard:]
                 return new if last in new else None
-            new = wait_for(f"Orca to speak {last!r} {when}", probe)
+            try:
+                new = wait_for(f"Orca to speak {last!r} {when}", probe)
+            except harness.Failure as failure:
+                raise harness.Failure(f"{failure}; heard since: {orca.utterances()[heard:]}") from None
             heard += len(new)
             twice = sorted({text for text in new if new.count(text) > 1})
             self.assertFalse(twice, f"spoken more than once {when}: {twice} in {new}")
