@@ -32,7 +32,8 @@ struct TCustomForm::State {
 
     QEventLoop* ModalLoop = nullptr; // while ShowModal runs
     QPointer<ReleaseToken> Release; // while a release is pending
-    QMargins Frame; // the frame that the client size was computed for
+    QMargins Frame; // the frame that the client area was fitted into the bounds for
+    bool Placed = false; // the bounds have been applied since they were set
 };
 
 } // namespace forms

@@ -87,7 +87,8 @@ private:
     friend class FormWindow;
 
     bool CloseRequested();
-    void FrameChanged();
+    void PlaceBeforeShow();
+    bool FrameSeen();
 
     TColor color_ = clBtnFace;
     int pixelsPerInch_ = 96;

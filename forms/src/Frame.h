@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QMargins>
+#include <QRect>
+#include <optional>
+
+class QWidget;
+
+namespace forms::detail {
+
+// The window manager's frame around a top-level window, in the window's
+// device-independent pixels. On X11 it is read from the X server itself:
+// the extents the window manager publishes, or where it publishes none, the
+// geometry of the frame window it put around the client. Elsewhere it is
+// what the toolkit reports.
+
+// Calls Seen, synchronously, with each top-level window whose frame may have
+// changed on X11 (framed, extents published, moved in its frame).
+void WatchFrames(void (*Seen)(QWidget&));
+
+// Asks the window manager, before the window is mapped, which frame it will
+// put around it, and waits a moment for the answer. Empty where the window
+// manager does not answer before the map, or cannot be asked.
+std::optional<QMargins> RequestFrame(QWidget& Window);
+
+// The frame around the window as it stands now; empty while the window
+// manager has not framed it yet.
+std::optional<QMargins> CurrentFrame(QWidget& Window);
+
+// Puts the window's client area at Client and, on X11, returns once the X
+// server has it there (or after a short while, whatever the window manager
+// did with the request).
+void PlaceClient(QWidget& Window, const QRect& Client);
+
+} // namespace forms::detail
