@@ -124,8 +124,7 @@ def in_private_session(argv, timeout):
         shutil.rmtree(home, ignore_errors=True)
 
 
-# How each window manager the suite runs under is started on the display,
-# and whether it answers a frame request before the window is mapped.
+# How each window manager the suite runs under is started on the display.
 WINDOW_MANAGERS = {
     # Debian's own configuration: click to focus, Alt+F4 closes.
     "openbox": ["openbox", "--sm-disable"],
@@ -138,6 +137,11 @@ WINDOW_MANAGERS = {
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
 }
+
+
+# Those that say which frame they will put around a window before it is
+# mapped, when asked; the others are known only once they have framed it.
+ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
 
 class Desktop:
