@@ -95,11 +95,13 @@ void TCustomForm::BoundsChanged()
     if (const std::optional<QMargins> frame = detail::CurrentFrame(*handle_))
         state_->Frame = *frame;
     detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
+    state_->Outer = QRect(Left(), Top(), Width(), Height());
     state_->Placed = true;
 }
 
 void TCustomForm::PlaceBeforeShow()
 {
+    state_->Outer = QRect(Left(), Top(), Width(), Height());
     // The window manager is asked which frame it will put around the window
     // before the window is made, and again once it is, before the map.
     std::optional<QMargins> frame = detail::RequestFrame(*handle_);
@@ -116,8 +118,10 @@ void TCustomForm::PlaceBeforeShow()
 
 bool TCustomForm::FrameSeen()
 {
-    if (state_->Placed)
+    if (state_->Placed) {
+        KeepPlace();
         return true;
+    }
     // Where the window manager did not say before the map which frame it
     // puts around the window, it is known once it has framed it: the window
     // is fitted into its bounds then, before anything is drawn in it.
@@ -129,6 +133,29 @@ bool TCustomForm::FrameSeen()
     detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
     handle_->setUpdatesEnabled(true);
     return true;
+}
+
+// Where the user and the window manager put the window stands. Only when a
+// window manager goes and another frames the window anew is it put back
+// where its outer frame was: window managers that leave do not all put
+// their windows back where they found them.
+void TCustomForm::KeepPlace()
+{
+    if (detail::Unframed(*handle_)) {
+        state_->Unframed = true;
+        return;
+    }
+    if (!state_->Unframed) {
+        if (const std::optional<QRect> outer = detail::OuterFrame(*handle_))
+            state_->Outer = *outer;
+        return;
+    }
+    const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
+    if (!frame)
+        return;
+    state_->Unframed = false;
+    state_->Frame = *frame;
+    detail::PlaceClient(*handle_, state_->Outer.marginsRemoved(*frame));
 }
 
 void TCustomForm::CaptionChanged()

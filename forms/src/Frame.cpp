@@ -247,6 +247,12 @@ std::optional<QMargins> CurrentFrame(QWidget& Window)
         const QMargins frame = Window.windowHandle() ? Window.windowHandle()->frameMargins() : QMargins();
         return frame.isNull() ? std::nullopt : std::optional(frame);
     }
+    // Some window managers publish the extents while they are still making
+    // the frame (kwin, at 0,0): the frame is the one the window is seen in.
+    const auto attributes = Own(xcb_get_window_attributes_reply(
+        x->Connection, xcb_get_window_attributes(x->Connection, x->Window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return std::nullopt;
     // A window that still stands on the root has not been framed: extents
     // of nothing published then are not its frame yet.
     const bool framed = Parent(*x, x->Window) != x->Root;
@@ -264,6 +270,26 @@ std::optional<QMargins> CurrentFrame(QWidget& Window)
         && margins->top() >= 0 && margins->right() >= 0 && margins->bottom() >= 0)
         return ToIndependent(*margins, x->Ratio);
     return std::nullopt;
+}
+
+std::optional<QRect> OuterFrame(QWidget& Window)
+{
+    const std::optional<X11> x = Display(Window);
+    if (!x || Parent(*x, x->Window) == x->Root)
+        return std::nullopt;
+    const std::optional<QMargins> frame = CurrentFrame(Window);
+    const std::optional<QRect> client = ClientOnScreen(*x);
+    if (!frame || !client)
+        return std::nullopt;
+    const auto scale = [&](int Value) { return int(std::lround(Value / x->Ratio)); };
+    return QRect(scale(client->x()), scale(client->y()), scale(client->width()), scale(client->height()))
+        .marginsAdded(*frame);
+}
+
+bool Unframed(QWidget& Window)
+{
+    const std::optional<X11> x = Display(Window);
+    return x && Parent(*x, x->Window) == x->Root;
 }
 
 void PlaceClient(QWidget& Window, const QRect& Client)

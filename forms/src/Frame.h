@@ -27,6 +27,14 @@ std::optional<QMargins> RequestFrame(QWidget& Window);
 // manager has not framed it yet.
 std::optional<QMargins> CurrentFrame(QWidget& Window);
 
+// Where the window's outer frame stands on the screen now; empty while it is
+// not framed, or its frame not known.
+std::optional<QRect> OuterFrame(QWidget& Window);
+
+// Whether the window stands on the root, unframed, as it does once the
+// window manager that framed it has gone. Never elsewhere than on X11.
+bool Unframed(QWidget& Window);
+
 // Puts the window's client area at Client and, on X11, returns once the X
 // server has it there (or after a short while, whatever the window manager
 // did with the request).

@@ -492,16 +492,21 @@ class Geometry(unittest.TestCase):
         """From the window's creation on, no place or size but the designed
         one is drawn. Where the window manager tells the frame before the
         map, the X server never has the window anywhere else either."""
-        watch = sampler.Sampler()
+        watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
+                                 for left, top, width, height in [design["button"][1]]})
         try:
             handoff = Handoff(self.addCleanup)
-            handoff.open_from("Form1")
-            handoff.open_from("Form2")
-            for title in WINDOWS:
-                handoff.settle(title) if title == "Form3" else handoff.window(title)
+            # Each next window opens over the last once that one shows its
+            # drawing, which it then hides.
+            for title, design in WINDOWS.items():
+                handoff.window(title)
+                wait_for(f"{title} to show the program's drawing", lambda: watch.shows_edge(title))
+                if design["opens"]:
+                    handoff.open_from(title)
+            handoff.settle("Form3")
             final = {title: DESKTOP.frame_extents(handoff.window(title)) for title in WINDOWS}
         finally:
-            watch.stop()
+            watch.stop("Form3")
         tracks = watch.by_title()
         answers = DESKTOP.window_manager in harness.ANSWER_FRAME_REQUEST
         for title, design in WINDOWS.items():

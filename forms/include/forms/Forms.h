@@ -89,6 +89,7 @@ private:
     bool CloseRequested();
     void PlaceBeforeShow();
     bool FrameSeen();
+    void KeepPlace();
 
     TColor color_ = clBtnFace;
     int pixelsPerInch_ = 96;
