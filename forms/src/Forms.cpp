@@ -148,6 +148,7 @@ void TCustomForm::KeepPlace()
     if (!state_->Unframed) {
         if (const std::optional<QRect> outer = detail::OuterFrame(*handle_))
             state_->Outer = *outer;
+        detail::TellToolkitPlace(*handle_);
         return;
     }
     const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);

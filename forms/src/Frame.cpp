@@ -286,6 +286,31 @@ std::optional<QRect> OuterFrame(QWidget& Window)
         .marginsAdded(*frame);
 }
 
+void TellToolkitPlace(QWidget& Window)
+{
+    const std::optional<X11> x = Display(Window);
+    if (!x || Parent(*x, x->Window) == x->Root)
+        return;
+    const std::optional<QRect> now = ClientOnScreen(*x);
+    const QPoint believed = Window.windowHandle()->geometry().topLeft() * x->Ratio;
+    if (!now || (std::abs(now->x() - believed.x()) <= 1 && std::abs(now->y() - believed.y()) <= 1))
+        return;
+    // What a window manager sends when it moves a frame: the client's place
+    // on the screen.
+    xcb_configure_notify_event_t event {};
+    event.response_type = XCB_CONFIGURE_NOTIFY;
+    event.event = x->Window;
+    event.window = x->Window;
+    event.above_sibling = XCB_WINDOW_NONE;
+    event.x = int16_t(now->x());
+    event.y = int16_t(now->y());
+    event.width = uint16_t(now->width());
+    event.height = uint16_t(now->height());
+    xcb_send_event(
+        x->Connection, 0, x->Window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+    xcb_flush(x->Connection);
+}
+
 bool Unframed(QWidget& Window)
 {
     const std::optional<X11> x = Display(Window);

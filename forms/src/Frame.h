@@ -31,6 +31,11 @@ std::optional<QMargins> CurrentFrame(QWidget& Window);
 // not framed, or its frame not known.
 std::optional<QRect> OuterFrame(QWidget& Window);
 
+// Tells the toolkit where the window's client area stands on the screen, if
+// it believes otherwise: some window managers move a frame without saying
+// so to the window in it (icewm, a modal window).
+void TellToolkitPlace(QWidget& Window);
+
 // Whether the window stands on the root, unframed, as it does once the
 // window manager that framed it has gone. Never elsewhere than on X11.
 bool Unframed(QWidget& Window);
