@@ -23,9 +23,10 @@ namespace {
     using namespace std::chrono_literals;
 
     // A window manager that answers the frame request does so within a
-    // round trip or two; one that says it answers but does not, costs this
-    // much per window shown.
-    constexpr auto FrameAnswerWait = 200ms;
+    // round trip or two, mutter once it has settled after its start (about
+    // 0.1 s). One that says it answers but does not (fluxbox) costs this
+    // much once, and is not asked again.
+    constexpr auto FrameAnswerWait = 300ms;
     // How long a move or resize of a managed window may take the window
     // manager before the window is drawn regardless.
     constexpr auto PlacementWait = 300ms;
@@ -205,7 +206,16 @@ std::optional<QMargins> RequestFrame(QWidget& Window)
         return std::nullopt;
     const xcb_atom_t request = Atom(x->Connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = Atom(x->Connection, "_NET_FRAME_EXTENTS");
-    if (!Supported(*x, request))
+    // The window manager is known by its check window.
+    static xcb_window_t silent = XCB_WINDOW_NONE;
+    const auto check = Own(xcb_get_property_reply(x->Connection,
+        xcb_get_property(x->Connection, 0, x->Root, Atom(x->Connection, "_NET_SUPPORTING_WM_CHECK"),
+            XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    const xcb_window_t manager = check && xcb_get_property_value_length(check.get()) == 4
+        ? *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()))
+        : xcb_window_t(XCB_WINDOW_NONE);
+    if (!Supported(*x, request) || (manager != XCB_WINDOW_NONE && manager == silent))
         return std::nullopt;
     if (!made) {
         x->Window = xcb_generate_id(x->Connection);
@@ -233,8 +243,10 @@ std::optional<QMargins> RequestFrame(QWidget& Window)
     while (true) {
         if (const std::optional<QMargins> answer = PublishedExtents(*x, extents))
             return ToIndependent(*answer, x->Ratio);
-        if (std::chrono::steady_clock::now() > deadline)
+        if (std::chrono::steady_clock::now() > deadline) {
+            silent = manager;
             return std::nullopt;
+        }
         std::this_thread::sleep_for(Poll);
     }
 }
