@@ -53,13 +53,14 @@ protected:
         return handled;
     }
 
-    // Seen before the toolkit paints what the exposure asks for: a window
-    // whose frame is not known yet is not drawn, and one fitted to its frame
-    // now is drawn only at its place.
+    // Seen before the toolkit paints what the exposure asks for, so that a
+    // window fitted to its frame now is drawn only at its place. The toolkit
+    // still takes the exposure: it draws nothing while the form holds its
+    // updates, but knows the window is on the screen.
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Watched == windowHandle() && Event->type() == QEvent::Expose)
-            return !form_.FrameSeen();
+            form_.FrameSeen();
         return false;
     }
 

@@ -204,6 +204,11 @@ std::optional<QMargins> RequestFrame(QWidget& Window)
     std::optional<X11> x = Display(Window, made);
     if (!x)
         return std::nullopt;
+    // Where no window manager redirects the root's windows, none frames them.
+    const auto root = Own(xcb_get_window_attributes_reply(
+        x->Connection, xcb_get_window_attributes(x->Connection, x->Root), nullptr));
+    if (root && !(root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
+        return QMargins();
     const xcb_atom_t request = Atom(x->Connection, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = Atom(x->Connection, "_NET_FRAME_EXTENTS");
     // The window manager is known by its check window.

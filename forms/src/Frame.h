@@ -20,7 +20,8 @@ void WatchFrames(void (*Seen)(QWidget&));
 
 // Asks the window manager, before the window is mapped, which frame it will
 // put around it, and waits a moment for the answer. Empty where the window
-// manager does not answer before the map, or cannot be asked.
+// manager does not answer before the map, or cannot be asked; no margins
+// where there is no window manager.
 std::optional<QMargins> RequestFrame(QWidget& Window);
 
 // The frame around the window as it stands now; empty while the window
