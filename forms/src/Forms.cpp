@@ -116,23 +116,22 @@ void TCustomForm::PlaceBeforeShow()
     state_->Placed = frame.has_value();
 }
 
-bool TCustomForm::FrameSeen()
+void TCustomForm::FrameSeen()
 {
     if (state_->Placed) {
         KeepPlace();
-        return true;
+        return;
     }
     // Where the window manager did not say before the map which frame it
     // puts around the window, it is known once it has framed it: the window
     // is fitted into its bounds then, before anything is drawn in it.
     const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
     if (!frame)
-        return false; // not framed yet
+        return; // not framed yet
     state_->Placed = true;
     state_->Frame = *frame;
     detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
     handle_->setUpdatesEnabled(true);
-    return true;
 }
 
 // Where the user and the window manager put the window stands. Only when a

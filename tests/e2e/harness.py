@@ -282,7 +282,7 @@ class Desktop:
                 break
             if "Cannot get client list" in done.stderr:
                 return []  # xfwm4 lists clients once there is one
-            if "BadWindow" not in done.stderr:
+            if "BadWindow" not in done.stderr and "BadDrawable" not in done.stderr:
                 raise Failure(f"wmctrl -lp failed with {done.returncode}: {done.stderr.strip()}")
         else:
             raise Failure(f"wmctrl -lp kept failing: {done.stderr.strip()}")

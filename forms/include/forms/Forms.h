@@ -88,7 +88,7 @@ private:
 
     bool CloseRequested();
     void PlaceBeforeShow();
-    bool FrameSeen();
+    void FrameSeen();
     void KeepPlace();
 
     TColor color_ = clBtnFace;
