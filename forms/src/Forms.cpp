@@ -123,10 +123,11 @@ void TCustomForm::FrameSeen()
         return;
     }
     // Where the window manager did not say before the map which frame it
-    // puts around the window, it is known once it has framed it: the window
-    // is fitted into its bounds then, before anything is drawn in it.
+    // puts around the window, it is known once it has framed it and put it
+    // where it was asked to (kwin frames it at 0,0 first): the window is
+    // fitted into its bounds then, before anything is drawn in it.
     const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
-    if (!frame)
+    if (!frame || !detail::StandsAt(*handle_, ClientBounds(*this, state_->Frame).topLeft()))
         return; // not framed yet
     state_->Placed = true;
     state_->Frame = *frame;

@@ -28,8 +28,9 @@ namespace {
     // much once, and is not asked again.
     constexpr auto FrameAnswerWait = 300ms;
     // How long a move or resize of a managed window may take the window
-    // manager before the window is drawn regardless.
-    constexpr auto PlacementWait = 300ms;
+    // manager (fluxbox does the two apart, slowly on a busy machine) before
+    // the window is drawn regardless.
+    constexpr auto PlacementWait = 1000ms;
     constexpr auto Poll = 1ms;
 
     template <class Reply>
@@ -301,6 +302,16 @@ std::optional<QRect> OuterFrame(QWidget& Window)
     const auto scale = [&](int Value) { return int(std::lround(Value / x->Ratio)); };
     return QRect(scale(client->x()), scale(client->y()), scale(client->width()), scale(client->height()))
         .marginsAdded(*frame);
+}
+
+bool StandsAt(QWidget& Window, const QPoint& Client)
+{
+    const std::optional<X11> x = Display(Window);
+    if (!x)
+        return true;
+    const std::optional<QRect> now = ClientOnScreen(*x);
+    const QPoint wanted = Client * x->Ratio;
+    return now && std::abs(now->x() - wanted.x()) <= 1 && std::abs(now->y() - wanted.y()) <= 1;
 }
 
 void TellToolkitPlace(QWidget& Window)

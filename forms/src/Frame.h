@@ -32,6 +32,10 @@ std::optional<QMargins> CurrentFrame(QWidget& Window);
 // not framed, or its frame not known.
 std::optional<QRect> OuterFrame(QWidget& Window);
 
+// Whether the window's client area stands at Client on the screen (always,
+// elsewhere than on X11).
+bool StandsAt(QWidget& Window, const QPoint& Client);
+
 // Tells the toolkit where the window's client area stands on the screen, if
 // it believes otherwise: some window managers move a frame without saying
 // so to the window in it (icewm, a modal window).

@@ -274,8 +274,11 @@ class Desktop:
 
     def client_windows(self):
         """The windows the window manager manages: (id, pid, title)."""
-        # A window that goes while wmctrl reads it makes it fail; read again.
-        for _ in range(20):
+        # A window that goes while wmctrl reads it makes it fail, and mutter
+        # may list a window it has let go for a moment; read again.
+        for attempt in range(50):
+            if attempt:
+                time.sleep(0.02)
             done = subprocess.run(["wmctrl", "-lp"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                   timeout=WAIT, start_new_session=True)
             if done.returncode == 0:

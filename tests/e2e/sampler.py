@@ -165,11 +165,21 @@ class Sampler:
         return [data[i:i + 3] for i in range(0, step * count, step)]
 
     def _sample(self, track):
+        """Looks at the window: its state, and while it can be seen, what it
+        shows and its state once more. What it shows is timed from before it
+        is read, and its state from after it is read, so that a drawing seen
+        counts against every state read after it."""
         window = track.window
         if track.title is None:
             name = window.get_full_property(self.name_atom, self.utf8)
             if name and name.value:
                 track.title = name.value.decode() if isinstance(name.value, bytes) else str(name.value)
+        if self._state(track) and track.title in self.edges:
+            self._snapshot(track, round(self._now(), 4))
+            self._state(track, again=True)
+
+    def _state(self, track, again=False):
+        window = track.window
         geometry = window.get_geometry()
         origin = self.root.translate_coords(window, 0, 0)
         viewable = window.get_attributes().map_state == X.IsViewable
@@ -178,10 +188,9 @@ class Sampler:
         extents = tuple(extents.value) if extents and len(extents.value) == 4 else None
         sample = (round(self._now(), 4), viewable, framed, (origin.x, origin.y, geometry.width, geometry.height),
                   extents)
-        if not track.samples or track.samples[-1][1:] != sample[1:]:
+        if again or not track.samples or track.samples[-1][1:] != sample[1:]:
             track.samples.append(sample)
-        if viewable:
-            self._snapshot(track, sample[0])
+        return viewable
 
 
 def outer(client, extents):

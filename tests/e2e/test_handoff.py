@@ -531,7 +531,7 @@ class Geometry(unittest.TestCase):
                     faults += [f"sized {size} on its way to {client[2:]}" for size in track.sizes
                                if not self.near(size, client[2:])]
                 self.assertFalse(faults, f"{title}, designed client {client}, first drawn at "
-                                 f"{track.drawn:.3f} s:\n  " + "\n  ".join(faults))
+                                 f"{track.drawn:.3f} s, {len(faults)} faults:\n  " + "\n  ".join(faults[:10]))
 
     STATES = [
         # what is asked, and the frame it gives, from the screen's size
