@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <QRect>
 #include <forms/Forms.h>
 #include <string>
 #include <typeinfo>
@@ -32,7 +33,10 @@ struct TCustomForm::State {
 
     QEventLoop* ModalLoop = nullptr; // while ShowModal runs
     QPointer<ReleaseToken> Release; // while a release is pending
-    QMargins Frame; // the frame that the client size was computed for
+    QMargins Frame; // the frame that the client area was fitted into the bounds for
+    bool Placed = false; // the bounds have been applied since they were set
+    QRect Outer; // where the outer frame was last seen, framed
+    bool Unframed = false; // since the window manager let it go
 };
 
 } // namespace forms

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Frame.h"
 #include "Toolkit.h"
 
 #include <QCloseEvent>
@@ -11,14 +12,18 @@
 
 namespace forms {
 
-// The toolkit window of a form: it hands close requests and frame changes
-// to the form.
+// The toolkit window of a form: it hands close requests to the form, and
+// what may make its frame known (its exposure, the window manager's events).
 class FormWindow final : public QWidget {
 public:
     explicit FormWindow(TCustomForm& Form)
         : QWidget(nullptr, Qt::Window)
         , form_(Form)
     {
+        detail::WatchFrames([](QWidget& Window) {
+            if (auto* form = dynamic_cast<FormWindow*>(&Window))
+                form->form_.FrameSeen();
+        });
     }
 
     TCustomForm& Form() const { return form_; }
@@ -52,22 +57,20 @@ protected:
             windowHandle()->removeEventFilter(this);
             windowHandle()->installEventFilter(this);
             break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            form_.FrameChanged();
-            break;
         default:
             break;
         }
         return handled;
     }
 
-    // The window manager has framed the window by the time it is exposed.
+    // Seen before the toolkit paints what the exposure asks for, so that a
+    // window fitted to its frame now is drawn only at its place. The toolkit
+    // still takes the exposure: it draws nothing while the form holds its
+    // updates, but knows the window is on the screen.
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Watched == windowHandle() && Event->type() == QEvent::Expose)
-            QMetaObject::invokeMethod(
-                this, [this] { form_.FrameChanged(); }, Qt::QueuedConnection);
+            form_.FrameSeen();
         return false;
     }
 

@@ -1,6 +1,7 @@
 #include "Dispatch.h"
 #include "FormState.h"
 #include "FormWindow.h"
+#include "Frame.h"
 #include "Text.h"
 #include "Toolkit.h"
 
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <forms/Application.h>
@@ -44,9 +46,18 @@ private:
 
 namespace {
 
-    // Frame extents are known only once a window is on screen; until then a
-    // new window assumes the frame that the last one had.
-    QMargins lastFrame;
+    using namespace std::chrono_literals;
+
+    // How long a window shown waits for a window manager to frame it.
+    constexpr auto FrameWait = 1000ms;
+
+    // The client area that puts the window's outer frame at its bounds.
+    QRect ClientBounds(const TControl& Form, const QMargins& Frame)
+    {
+        return QRect(Form.Left() + Frame.left(), Form.Top() + Frame.top(),
+            std::max(1, Form.Width() - Frame.left() - Frame.right()),
+            std::max(1, Form.Height() - Frame.top() - Frame.bottom()));
+    }
 
 } // namespace
 
@@ -74,26 +85,79 @@ void TCustomForm::SetColor(TColor Value)
     handle_->update();
 }
 
+// The bounds are the window's outer frame. They are applied when the window
+// is first shown and when code sets them; what the user and the window
+// manager do with the window afterwards stands.
 void TCustomForm::BoundsChanged()
 {
-    QMargins frame = lastFrame;
-    if (handle_->isVisible() && handle_->windowHandle()->isExposed())
-        frame = handle_->windowHandle()->frameMargins();
-    state_->Frame = frame;
-    handle_->resize(std::max(1, Width() - frame.left() - frame.right()),
-        std::max(1, Height() - frame.top() - frame.bottom()));
-    handle_->move(Left(), Top()); // a window's position is its frame's
+    state_->Placed = false;
+    if (!Visible())
+        return; // Show places it
+    if (const std::optional<QMargins> frame = detail::CurrentFrame(*handle_))
+        state_->Frame = *frame;
+    detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
+    state_->Outer = QRect(Left(), Top(), Width(), Height());
+    state_->Placed = true;
 }
 
-void TCustomForm::FrameChanged()
+void TCustomForm::PlaceBeforeShow()
 {
-    if (!state_ || !handle_->isVisible() || !handle_->windowHandle()->isExposed())
+    state_->Outer = QRect(Left(), Top(), Width(), Height());
+    // The window manager is asked which frame it will put around the window
+    // before the window is made, and again once it is, before the map.
+    std::optional<QMargins> frame = detail::RequestFrame(*handle_);
+    state_->Frame = frame.value_or(QMargins());
+    handle_->setGeometry(ClientBounds(*this, state_->Frame));
+    if (frame) {
+        handle_->winId();
+        if (const std::optional<QMargins> own = detail::RequestFrame(*handle_))
+            state_->Frame = *own;
+        detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
+    }
+    state_->Placed = frame.has_value();
+}
+
+void TCustomForm::FrameSeen()
+{
+    if (state_->Placed) {
+        KeepPlace();
         return;
-    const QMargins frame = handle_->windowHandle()->frameMargins();
-    if (frame == state_->Frame)
+    }
+    // Where the window manager did not say before the map which frame it
+    // puts around the window, it is known once it has framed it and put it
+    // where it was asked to (kwin frames it at 0,0 first): the window is
+    // fitted into its bounds then, before anything is drawn in it.
+    const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
+    if (!frame || !detail::StandsAt(*handle_, ClientBounds(*this, state_->Frame).topLeft()))
+        return; // not framed yet
+    state_->Placed = true;
+    state_->Frame = *frame;
+    detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
+    handle_->setUpdatesEnabled(true);
+}
+
+// Where the user and the window manager put the window stands. Only when a
+// window manager goes and another frames the window anew is it put back
+// where its outer frame was: window managers that leave do not all put
+// their windows back where they found them.
+void TCustomForm::KeepPlace()
+{
+    if (detail::Unframed(*handle_)) {
+        state_->Unframed = true;
         return;
-    lastFrame = frame;
-    BoundsChanged();
+    }
+    if (!state_->Unframed) {
+        if (const std::optional<QRect> outer = detail::OuterFrame(*handle_))
+            state_->Outer = *outer;
+        detail::TellToolkitPlace(*handle_);
+        return;
+    }
+    const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
+    if (!frame)
+        return;
+    state_->Unframed = false;
+    state_->Frame = *frame;
+    detail::PlaceClient(*handle_, state_->Outer.marginsRemoved(*frame));
 }
 
 void TCustomForm::CaptionChanged()
@@ -121,7 +185,19 @@ void TCustomForm::Show()
         handle_->raise();
     } else {
         detail::CallHandler(OnShow, this);
-        BoundsChanged();
+        if (!state_->Placed)
+            PlaceBeforeShow();
+        if (!state_->Placed) {
+            // Nothing is drawn until the window is fitted to its frame, or
+            // where no window manager frames it, after a while as it stands.
+            handle_->setUpdatesEnabled(false);
+            QTimer::singleShot(FrameWait, handle_, [this] {
+                if (!state_->Placed) {
+                    state_->Placed = true;
+                    handle_->setUpdatesEnabled(true);
+                }
+            });
+        }
         handle_->show();
     }
     handle_->activateWindow();

@@ -124,15 +124,41 @@ def in_private_session(argv, timeout):
         shutil.rmtree(home, ignore_errors=True)
 
 
-class Desktop:
-    """Xvfb, the accessibility bus and openbox, for the life of one session."""
+# How each window manager the suite runs under is started on the display.
+WINDOW_MANAGERS = {
+    # Debian's own configuration: click to focus, Alt+F4 closes.
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "mutter": ["mutter", "--x11", "--sm-disable"],
+    # GNOME's compositor on Wayland; it starts an Xwayland of its own and
+    # runs the command after "--" with that display.
+    "mutter-wayland": ["mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024", "--sm-disable"],
+    "kwin": ["kwin_x11"],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+}
 
-    def __init__(self, width=2048, height=1536):
+
+# Those that say which frame they will put around a window before it is
+# mapped, when asked; the others are known only once they have framed it.
+ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
+
+
+class Desktop:
+    """Xvfb (or a Wayland compositor's Xwayland), the accessibility bus and
+    a window manager, for the life of one session."""
+
+    def __init__(self, window_manager="openbox", width=2048, height=1536):
         self.home = os.environ.get(INNER_MARK)
         if not self.home or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise RuntimeError("a Desktop lives inside in_private_session")
-        self.size = (width, height)
+        if window_manager not in WINDOW_MANAGERS:
+            raise RuntimeError(f"no window manager {window_manager!r}: one of {sorted(WINDOW_MANAGERS)}")
+        self.window_manager = window_manager
+        self.wayland = window_manager == "mutter-wayland"
+        self.size = (1280, 1024) if self.wayland else (width, height)
         self.children = []
+        self.wm_child = None
         self.logs = os.path.join(self.home, "logs")
         os.makedirs(self.logs, exist_ok=True)
         try:
@@ -142,9 +168,22 @@ class Desktop:
             raise
 
     def _log(self, name):
-        return open(os.path.join(self.logs, name), "w")
+        return open(os.path.join(self.logs, name), "a")
 
     def _start(self):
+        if self.wayland:
+            self._start_compositor()
+        else:
+            self._start_xvfb()
+        # The accessibility bus before the program, so that it finds it on start.
+        self.children.append(Child(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   stderr=self._log("at-spi.log"), stdout=subprocess.DEVNULL))
+        wait_for("the accessibility bus", lambda: self._a11y_bus_ready())
+        if not self.wayland:
+            self.start_window_manager()
+        self.wait_window_manager()
+
+    def _start_xvfb(self):
         width, height = self.size
         read, write = os.pipe()
         try:
@@ -170,16 +209,41 @@ class Desktop:
                 os.close(write)
         os.environ["DISPLAY"] = ":" + number.decode().strip()
 
-        # The accessibility bus first, so that the program finds it on start.
-        self.children.append(Child(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                   stderr=self._log("at-spi.log"), stdout=subprocess.DEVNULL))
-        wait_for("the accessibility bus", lambda: self._a11y_bus_ready())
+    def _start_compositor(self):
+        """mutter as a headless Wayland compositor: the command it runs writes
+        down the X display, X authority and Wayland display it was given."""
+        found = os.path.join(self.home, "compositor-display")
+        report = f'printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$WAYLAND_DISPLAY" > {found}.part' \
+                 f' && mv {found}.part {found} && exec sleep 100000'
+        env = dict(os.environ, GSETTINGS_BACKEND="memory")
+        self.wm_child = Child([*WINDOW_MANAGERS[self.window_manager], "--", "sh", "-c", report], env=env,
+                              stderr=self._log("window-manager.log"), stdout=subprocess.DEVNULL)
+        self.children.append(self.wm_child)
+        wait_for("mutter to start Xwayland", lambda: os.path.exists(found) or not self.wm_child.running())
+        if not self.wm_child.running():
+            raise Failure("mutter ended before it started Xwayland")
+        with open(found) as f:
+            display, authority, wayland = (f.read().split("\n") + ["", "", ""])[:3]
+        os.environ.update({"DISPLAY": display, "WAYLAND_DISPLAY": wayland})
+        if authority:
+            os.environ["XAUTHORITY"] = authority
 
-        # Debian's own configuration: click to focus, Alt+F4 closes.
-        self.children.append(Child(["openbox", "--sm-disable"],
-                                   stderr=self._log("openbox.log"), stdout=subprocess.DEVNULL))
-        wait_for("openbox to manage the screen", lambda: subprocess.run(
-            ["wmctrl", "-l"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT).returncode == 0)
+    def start_window_manager(self):
+        """Starts the window manager (again, after stop_window_manager)."""
+        env = dict(os.environ, GSETTINGS_BACKEND="memory")
+        self.wm_child = Child(WINDOW_MANAGERS[self.window_manager], env=env,
+                              stderr=self._log("window-manager.log"), stdout=subprocess.DEVNULL)
+        self.children.append(self.wm_child)
+
+    def stop_window_manager(self):
+        self.wm_child.stop()
+        self.children.remove(self.wm_child)
+        self.wm_child = None
+
+    def wait_window_manager(self):
+        wait_for(f"{self.window_manager} to manage the screen", lambda: subprocess.run(
+            ["wmctrl", "-m"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT).returncode == 0
+            and self.desktops() is not None)
 
     def _a11y_bus_ready(self):
         # Asking the name's owner would start one through D-Bus activation.
@@ -188,7 +252,7 @@ class Desktop:
         return "boolean true" in out
 
     def print_logs(self):
-        """What the X server, the accessibility bus and openbox said."""
+        """What the X server, the accessibility bus and the window manager said."""
         for name in sorted(os.listdir(self.logs)):
             if name.endswith(".log"):
                 with open(os.path.join(self.logs, name)) as f:
@@ -210,13 +274,18 @@ class Desktop:
 
     def client_windows(self):
         """The windows the window manager manages: (id, pid, title)."""
-        # A window that goes while wmctrl reads it makes it fail; read again.
-        for _ in range(20):
+        # A window that goes while wmctrl reads it makes it fail, and mutter
+        # may list a window it has let go for a moment; read again.
+        for attempt in range(50):
+            if attempt:
+                time.sleep(0.02)
             done = subprocess.run(["wmctrl", "-lp"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                   timeout=WAIT, start_new_session=True)
             if done.returncode == 0:
                 break
-            if "BadWindow" not in done.stderr:
+            if "Cannot get client list" in done.stderr:
+                return []  # xfwm4 lists clients once there is one
+            if "BadWindow" not in done.stderr and "BadDrawable" not in done.stderr:
                 raise Failure(f"wmctrl -lp failed with {done.returncode}: {done.stderr.strip()}")
         else:
             raise Failure(f"wmctrl -lp kept failing: {done.stderr.strip()}")
@@ -251,7 +320,7 @@ class Desktop:
         return (x - left, y - top, width + left + right, height + top + bottom)
 
     def desktops(self):
-        found = re.search(r"=\s*(\d+)", run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"))
+        found = re.search(r"=\s*(\d+)", run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", check=False))
         return int(found.group(1)) if found else None
 
     def sync_window_manager(self):
@@ -287,7 +356,9 @@ class Program:
     def __init__(self, desktop, path, scale=None):
         self.desktop = desktop
         env = dict(os.environ)
-        env.update({"QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        if not desktop.wayland:
+            env["QT_QPA_PLATFORM"] = "xcb"  # on Wayland the program chooses by itself
         if scale is not None:
             env["QT_SCALE_FACTOR"] = str(scale)
         self.stderr_path = os.path.join(desktop.logs, f"handoff-{time.monotonic_ns()}.stderr")

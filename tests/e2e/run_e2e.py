@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Runs handoff's end-to-end tests on a private desktop of their own.
 
-    run_e2e.py --program build/bin/handoff [TestClass[.test_name] ...]
+    run_e2e.py --program build/bin/handoff [--window-manager openbox] [TestClass[.test_name] ...]
 
 It starts itself again inside a D-Bus session bus of its own with a
 temporary HOME and XDG_RUNTIME_DIR; there it starts Xvfb, the accessibility
-bus and openbox, runs the tests, and stops it all, whatever happened.
+bus and the window manager, runs the tests, and stops it all, whatever
+happened.
 """
 
 import argparse
@@ -30,6 +31,7 @@ def stop_on_signal(number, frame):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--window-manager", default="openbox", choices=sorted(harness.WINDOW_MANAGERS))
     parser.add_argument("tests", nargs="*")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -40,9 +42,10 @@ def main():
 
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
-            [sys.executable, os.path.abspath(__file__), "--program", args.program, *args.tests], SESSION_TIMEOUT)
+            [sys.executable, os.path.abspath(__file__), "--program", args.program,
+             "--window-manager", args.window_manager, *args.tests], SESSION_TIMEOUT)
 
-    desktop = harness.Desktop()
+    desktop = harness.Desktop(args.window_manager)
     try:
         import test_handoff
         import test_robustness

@@ -9,6 +9,7 @@ import re
 import unittest
 
 import harness
+import sampler
 from harness import Failure, wait_for
 
 PROGRAM = None
@@ -471,6 +472,118 @@ class HighDpi(unittest.TestCase):
                                                       reference[title]["controls"][key], factor)
                 if faults:
                     self.fail(f"at scale {factor}:\n  " + "\n  ".join(faults))
+
+
+class Geometry(unittest.TestCase):
+    """Each window comes out at its designed frame at once, and from then on
+    the user and the window manager have it: maximize and fullscreen work
+    and give the designed frame back, and a window manager that replaces
+    another leaves the windows where they were."""
+
+    SLACK = 2
+
+    def near(self, actual, expected):
+        return all(abs(a - e) <= self.SLACK for a, e in zip(actual, expected))
+
+    def frames(self, handoff, titles):
+        return {title: DESKTOP.frame_geometry(handoff.window(title)) for title in titles}
+
+    def test_windows_come_out_where_designed(self):
+        """From the window's creation on, no place or size but the designed
+        one is drawn. Where the window manager tells the frame before the
+        map, the X server never has the window anywhere else either."""
+        watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
+                                 for left, top, width, height in [design["button"][1]]})
+        try:
+            handoff = Handoff(self.addCleanup)
+            # Each next window opens over the last once that one shows its
+            # drawing, which it then hides.
+            for title, design in WINDOWS.items():
+                handoff.window(title)
+                wait_for(f"{title} to show the program's drawing", lambda: watch.shows_edge(title))
+                if design["opens"]:
+                    handoff.open_from(title)
+            handoff.settle("Form3")
+            final = {title: DESKTOP.frame_extents(handoff.window(title)) for title in WINDOWS}
+        finally:
+            watch.stop("Form3")
+        tracks = watch.by_title()
+        answers = DESKTOP.window_manager in harness.ANSWER_FRAME_REQUEST
+        for title, design in WINDOWS.items():
+            with self.subTest(window=title):
+                track = tracks.get(title)
+                self.assertIsNotNone(track, f"{title} was not seen being made")
+                self.assertIsNotNone(track.drawn, f"{title} was never drawn")
+                left, right, top, bottom = final[title]
+                x, y, width, height = design["frame"]
+                client = (x + left, y + top, width - left - right, height - top - bottom)
+                faults = []
+                for when, viewable, framed, rect, extents in track.samples:
+                    state = f"at {when:.3f} s ({'drawn' if when >= track.drawn else 'not drawn yet'}, " \
+                            f"{'viewable' if viewable else 'not viewable'}, {'framed' if framed else 'unframed'}): " \
+                            f"client {rect}, extents {extents}"
+                    if viewable and when >= track.drawn and not (
+                            extents and self.near(sampler.outer(rect, extents), design["frame"])):
+                        faults.append("drawn elsewhere " + state)
+                    elif answers and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
+                        faults.append("placed elsewhere " + state)
+                if answers:
+                    faults += [f"sized {size} on its way to {client[2:]}" for size in track.sizes
+                               if not self.near(size, client[2:])]
+                self.assertFalse(faults, f"{title}, designed client {client}, first drawn at "
+                                 f"{track.drawn:.3f} s, {len(faults)} faults:\n  " + "\n  ".join(faults[:10]))
+
+    STATES = [
+        # what is asked, and the frame it gives, from the screen's size
+        ("maximized_vert,maximized_horz", lambda width, height, frame: frame[2] >= width - 4),
+        ("fullscreen", lambda width, height, frame: frame[2:] == (width, height)),
+    ]
+
+    def test_maximize_and_fullscreen_give_the_frame_back(self):
+        handoff = Handoff(self.addCleanup)
+        window = handoff.active("Form1")
+        designed = WINDOWS["Form1"]["frame"]
+        width, height = DESKTOP.size
+        for state, fills in self.STATES:
+            with self.subTest(state=state):
+                harness.run("wmctrl", "-i", "-r", hex(window), "-b", "add," + state)
+                wait_for(f"Form1 to be {state}", lambda: fills(width, height, DESKTOP.frame_geometry(window)))
+                handoff.settle("Form1")
+                self.assertTrue(fills(width, height, DESKTOP.frame_geometry(window)),
+                                f"Form1 {state}, after a while: {DESKTOP.frame_geometry(window)}")
+                harness.run("wmctrl", "-i", "-r", hex(window), "-b", "remove," + state)
+                wait_for(f"Form1 to come back from {state}",
+                         lambda: self.near(DESKTOP.frame_geometry(window), designed))
+                handoff.settle("Form1")
+                self.assertTrue(self.near(DESKTOP.frame_geometry(window), designed),
+                                f"Form1 back from {state}: {DESKTOP.frame_geometry(window)}")
+        handoff.end()
+
+    def test_window_manager_replaced(self):
+        if DESKTOP.wayland:
+            self.skipTest("the compositor is the display server; it cannot be replaced under the windows")
+        handoff = Handoff(self.addCleanup)
+        handoff.open_from("Form1")
+        handoff.open_from("Form2")
+        handoff.settle("Form3")
+        clients = {title: DESKTOP.client_geometry(handoff.window(title)) for title in WINDOWS}
+        DESKTOP.stop_window_manager()
+        DESKTOP.start_window_manager()
+        DESKTOP.wait_window_manager()
+        handoff.settle("Form3")
+        for title in WINDOWS:
+            with self.subTest(window=title):
+                window = handoff.window(title)
+                self.assertTrue(self.near(DESKTOP.client_geometry(window), clients[title]),
+                                f"{title}'s client area {DESKTOP.client_geometry(window)}, before {clients[title]}")
+                self.assertTrue(self.near(DESKTOP.frame_geometry(window), WINDOWS[title]["frame"]),
+                                f"{title}'s frame {DESKTOP.frame_geometry(window)}")
+        # Still the modal road: Form3 on top takes the pointer, Form1 does not.
+        handoff.click("Form1")
+        handoff.close("Form3")
+        handoff.close("Form2")
+        handoff.active("Form1")
+        handoff.end()
 
 
 if __name__ == "__main__":

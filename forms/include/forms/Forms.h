@@ -89,7 +89,9 @@ private:
     bool CloseRequested();
     void WindowDestroyed();
     void StayAbove(QWidget* Active);
-    void FrameChanged();
+    void PlaceBeforeShow();
+    void FrameSeen();
+    void KeepPlace();
 
     TColor color_ = clBtnFace;
     int pixelsPerInch_ = 96;
