@@ -7,9 +7,15 @@
 #include <QPointer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace forms {
@@ -82,6 +88,136 @@ namespace {
         toolkitHandler(Type, Context, Text);
     }
 
+    // Joins the font thread when the first window is to be drawn, the first
+    // use of fonts: until then the display's set-up and the first window's
+    // mapping run alongside it.
+    class FontsAwaited : public QObject {
+    public:
+        std::thread Thread;
+
+        void Await()
+        {
+            if (Thread.joinable())
+                Thread.join();
+        }
+
+    protected:
+        bool eventFilter(QObject* Watched, QEvent* Event) override
+        {
+            const QEvent::Type type = Event->type();
+            if (type == QEvent::Expose) {
+                Await();
+                QCoreApplication::instance()->removeEventFilter(this);
+            }
+            return QObject::eventFilter(Watched, Event);
+        }
+    };
+
+    // What the start leaves out, or does alongside, because the program does
+    // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
+    // ("fonts", "input-method", "bus", comma-separated); unset, all are
+    // taken. The benchmark compares them one by one.
+    struct StartPreparation {
+        FontsAwaited* Fonts = nullptr;
+        bool InputMethodSet = false;
+    };
+    StartPreparation startPreparation;
+
+    bool CutWanted(const char* Name)
+    {
+        const char* list = std::getenv("HANDOFF_START_CUTS");
+        if (!list)
+            return true;
+        const std::string_view cuts(list), name(Name);
+        for (size_t at = 0; at <= cuts.size();) {
+            const size_t end = std::min(cuts.find(',', at), cuts.size());
+            if (cuts.substr(at, end - at) == name)
+                return true;
+            at = end + 1;
+        }
+        return false;
+    }
+
+    bool IsSet(const char* Name)
+    {
+        const char* value = std::getenv(Name);
+        return value && *value;
+    }
+
+    // Where libdbus looks for dbus-launch: its own directory, then the PATH.
+    bool CanAutolaunchBus()
+    {
+        if (access("/usr/bin/dbus-launch", X_OK) == 0)
+            return true;
+        const char* path = std::getenv("PATH");
+        const std::string_view directories(path ? path : "");
+        for (size_t at = 0; at < directories.size();) {
+            const size_t end = std::min(directories.find(':', at), directories.size());
+            const std::string tool = std::string(directories.substr(at, end - at)) + "/dbus-launch";
+            if (end > at && access(tool.c_str(), X_OK) == 0)
+                return true;
+            at = end + 1;
+        }
+        return false;
+    }
+
+    void PrepareStart(StartPreparation& Preparation)
+    {
+        // Fontconfig reads its configuration on first use, inside the first
+        // paint; read on a thread, it overlaps the display's set-up. The
+        // toolkit links it, so it is found among the loaded libraries.
+        if (CutWanted("fonts"))
+            if (auto* init = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) {
+                Preparation.Fonts = new FontsAwaited;
+                Preparation.Fonts->Thread = std::thread(init);
+            }
+
+        // The windows have no text entry, so an input method has nothing to
+        // compose; one the user names is still loaded.
+        if (CutWanted("input-method") && !std::getenv("QT_IM_MODULE")) {
+            setenv("QT_IM_MODULE", "none", 1);
+            Preparation.InputMethodSet = true;
+        }
+
+        // With no session bus to be found, libdbus forks dbus-launch to find or
+        // start one; where that tool is missing the fork can only fail, so an
+        // address that fails at once stands in (the program starts no other
+        // program that could miss the variable). An accessibility bus named
+        // on the display (AT_SPI_BUS) still serves a screen reader.
+        if (CutWanted("bus") && !IsSet("DBUS_SESSION_BUS_ADDRESS") && !CanAutolaunchBus()) {
+            const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+            struct stat socket { };
+            const std::string userBus = std::string(runtime ? runtime : "") + "/bus";
+            if (!runtime || !*runtime || stat(userBus.c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode))
+                setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        }
+    }
+
+    // Once the toolkit has started: the font thread awaited before the first
+    // drawing, and the environment as it was for what the program starts.
+    void FinishStart(StartPreparation& Preparation)
+    {
+        if (Preparation.Fonts) {
+            Preparation.Fonts->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(Preparation.Fonts);
+        }
+        if (Preparation.InputMethodSet) {
+            unsetenv("QT_IM_MODULE");
+            Preparation.InputMethodSet = false;
+        }
+    }
+
+    // Before the toolkit goes, or when it never started.
+    void EndStart(StartPreparation& Preparation)
+    {
+        if (Preparation.Fonts) {
+            Preparation.Fonts->Await();
+            if (!Preparation.Fonts->parent())
+                delete Preparation.Fonts;
+            Preparation.Fonts = nullptr;
+        }
+    }
+
 } // namespace
 
 TApplication* TApplication::instance_ = nullptr;
@@ -101,6 +237,7 @@ TApplication::~TApplication()
 {
     if (toolkit_)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndStart(startPreparation);
     DestroyComponents();
     toolkit_.reset();
     instance_ = nullptr;
@@ -112,7 +249,9 @@ void TApplication::Initialize()
         return;
     programName = title_.c_str();
     toolkitHandler = qInstallMessageHandler(HoldStartupMessage);
+    PrepareStart(startPreparation);
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
+    FinishStart(startPreparation);
     qInstallMessageHandler(WatchForLostDisplay);
     for (const HeldMessage& message : heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
