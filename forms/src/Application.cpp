@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPointer>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
+#include <future>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -88,15 +90,36 @@ namespace {
         toolkitHandler(Type, Context, Text);
     }
 
-    // Joins the font thread when the first window is to be drawn, the first
-    // use of fonts: until then the display's set-up and the first window's
-    // mapping run alongside it.
+    // Fontconfig reads its configuration, and the toolkit fills its font
+    // database from it, on first use: inside the first paint. On a thread,
+    // both run alongside the display's set-up and the first window's mapping;
+    // the thread is joined when the first window is to be drawn.
     class FontsAwaited : public QObject {
     public:
         std::thread Thread;
+        // Once the toolkit has started: whether the thread goes on to fill
+        // the toolkit's font database, which locks it meanwhile.
+        std::promise<bool> FillDatabase;
+
+        void Start(int (*Init)())
+        {
+            Thread = std::thread([Init, fill = FillDatabase.get_future()]() mutable {
+                Init();
+                if (fill.get())
+                    QFontDatabase::families();
+            });
+        }
+
+        void Go(bool Fill)
+        {
+            if (!told_)
+                FillDatabase.set_value(Fill);
+            told_ = true;
+        }
 
         void Await()
         {
+            Go(false);
             if (Thread.joinable())
                 Thread.join();
         }
@@ -111,6 +134,9 @@ namespace {
             }
             return QObject::eventFilter(Watched, Event);
         }
+
+    private:
+        bool told_ = false;
     };
 
     // What the start leaves out, or does alongside, because the program does
@@ -163,13 +189,12 @@ namespace {
 
     void PrepareStart(StartPreparation& Preparation)
     {
-        // Fontconfig reads its configuration on first use, inside the first
-        // paint; read on a thread, it overlaps the display's set-up. The
-        // toolkit links it, so it is found among the loaded libraries.
+        // The toolkit links fontconfig, so it is found among the loaded
+        // libraries.
         if (CutWanted("fonts"))
             if (auto* init = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) {
                 Preparation.Fonts = new FontsAwaited;
-                Preparation.Fonts->Thread = std::thread(init);
+                Preparation.Fonts->Start(init);
             }
 
         // The windows have no text entry, so an input method has nothing to
@@ -193,11 +218,13 @@ namespace {
         }
     }
 
-    // Once the toolkit has started: the font thread awaited before the first
-    // drawing, and the environment as it was for what the program starts.
+    // Once the toolkit has started: the font thread fills its font database
+    // and is awaited before the first drawing; the environment is as it was
+    // for what the program starts.
     void FinishStart(StartPreparation& Preparation)
     {
         if (Preparation.Fonts) {
+            Preparation.Fonts->Go(true);
             Preparation.Fonts->setParent(QCoreApplication::instance());
             QCoreApplication::instance()->installEventFilter(Preparation.Fonts);
         }
