@@ -24,9 +24,10 @@ test: build sanitize-build
 
 # Measures handoff against a plain-Qt peer and a bare-X floor on a private
 # Xvfb and prints a table (bench/run.py); it passes or fails nothing.
+# BENCH_ARGS go to run.py, e.g. BENCH_ARGS="--rounds 40".
 bench: SETUP = bench
 bench: build
-	python3 bench/run.py --build $(BUILD)
+	python3 bench/run.py --build $(BUILD) $(BENCH_ARGS)
 
 build: setup
 	cmake -S . -B $(BUILD) -DHANDOFF_WERROR=$(WERROR) -DBUILD_TESTING=$(TESTING) >/dev/null

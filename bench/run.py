@@ -592,8 +592,11 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
 
     # Cold start in every environment, against every peer.
     add("Cold start to first paint, ms:")
+    # Every row says when and at which commit it was measured, for rows are
+    # copied into the README one table at a time.
+    measured = f"{meta['date']} {meta['commit']}"
     table = [["environment", "handoff", "peer (plain Qt)", "handoff/peer", "target", "FLTK 1.3", "GTK 3",
-              "floor (XCB)"]]
+              "floor (XCB)", "measured"]]
     for env_name, samples in all_samples.items():
         key = "start_to_paint_ms"
         stats = {name: summary(values[key]) for name, values in samples.items() if values[key]}
@@ -603,7 +606,8 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
         table.append([env_name, cell(stats["handoff"], "ms"), cell(stats["peer"], "ms"),
                       f"{ratio:.3f} ({paired['median']:.3f} [{paired['q1']:.3f}-{paired['q3']:.3f}])",
                       f"<= {target:.2f} {'met' if ratio <= target else 'not met'}",
-                      *(fmt(stats[name]["median"], "ms") if name in stats else "-" for name in ("fltk", "gtk", "floor"))])
+                      *(fmt(stats[name]["median"], "ms") if name in stats else "-" for name in ("fltk", "gtk", "floor")),
+                      measured])
         verdicts.append(f"cold start, {env_name}: {ratio:.3f} {'met' if ratio <= target else 'not met'}")
         figures["environments"][env_name] = {"start": {"stats": stats, "handoff_over_peer": ratio,
                                                        "paired": paired}}
@@ -612,7 +616,8 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
 
     # The clicks and memory in every environment.
     add("The road of use (handoff | peer, medians; ratio of medians):")
-    table = [["environment", "click to paint Form2, ms", "click to paint Form3, ms", "peak resident memory, MiB"]]
+    table = [["environment", "click to paint Form2, ms", "click to paint Form3, ms", "peak resident memory, MiB",
+              "measured"]]
     for env_name, samples in all_samples.items():
         row = [env_name]
         for key, unit in (("click_second_ms", "ms"), ("click_third_ms", "ms"), ("vm_hwm_kib", "MiB")):
@@ -622,7 +627,7 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
             if key != "vm_hwm_kib":
                 verdicts.append(f"{key.replace('_ms', '').replace('_', ' ')}, {env_name}: {left / right:.3f} "
                                 f"{'met' if left <= right else 'not met'}")
-        table.append(row)
+        table.append(row + [measured])
     lines += markdown(table)
     add("")
 
@@ -630,14 +635,14 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
     add("handoff's start-up cuts, cold start to first paint, start only (median ms; over the peer's, "
         "timed the same way):")
     names = list(VARIANTS)
-    table = [["environment", "peer"] + [name.replace("handoff ", "") for name in names]]
+    table = [["environment", "peer"] + [name.replace("handoff ", "") for name in names] + ["measured"]]
     for env_name, samples in all_samples.items():
         peer = median_of(samples, "peer, start only", "start_to_paint_ms")
         row = [env_name, f"{peer:.2f}"]
         for name in names:
             value = median_of(samples, name, "start_to_paint_ms")
             row.append(f"{value:.2f} ({value / peer:.3f})" if value else "-")
-        table.append(row)
+        table.append(row + [measured])
         figures["environments"][env_name]["cuts"] = {
             name: median_of(samples, name, "start_to_paint_ms") for name in names}
     lines += markdown(table)
