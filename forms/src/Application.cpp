@@ -8,12 +8,9 @@
 #include <QPointer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
-#include <future>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -92,43 +89,28 @@ namespace {
 
     // Fontconfig reads its configuration, and the toolkit fills its font
     // database from it, on first use: inside the first paint. On a thread,
-    // both run alongside the display's set-up and the first window's mapping;
-    // the thread is joined when the first window is to be drawn.
+    // both run alongside the first window's building and mapping; the thread
+    // is joined when the first window is to be drawn. It starts once the
+    // toolkit has started and the environment is as it stays, for fontconfig
+    // reads the environment and nothing guards that against a change.
     class FontsAwaited : public QObject {
     public:
-        std::thread Thread;
-        // Once the toolkit has started: whether the thread goes on to fill
-        // the toolkit's font database, which locks it meanwhile.
-        std::promise<bool> FillDatabase;
-
-        void Start(int (*Init)())
+        FontsAwaited()
+            : thread_([] { QFontDatabase::families(); })
         {
-            Thread = std::thread([Init, fill = FillDatabase.get_future()]() mutable {
-                Init();
-                if (fill.get())
-                    QFontDatabase::families();
-            });
         }
-
-        void Go(bool Fill)
-        {
-            if (!told_)
-                FillDatabase.set_value(Fill);
-            told_ = true;
-        }
+        ~FontsAwaited() override { Await(); }
 
         void Await()
         {
-            Go(false);
-            if (Thread.joinable())
-                Thread.join();
+            if (thread_.joinable())
+                thread_.join();
         }
 
     protected:
         bool eventFilter(QObject* Watched, QEvent* Event) override
         {
-            const QEvent::Type type = Event->type();
-            if (type == QEvent::Expose) {
+            if (Event->type() == QEvent::Expose) {
                 Await();
                 QCoreApplication::instance()->removeEventFilter(this);
             }
@@ -136,19 +118,13 @@ namespace {
         }
 
     private:
-        bool told_ = false;
+        std::thread thread_;
     };
 
     // What the start leaves out, or does alongside, because the program does
     // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
     // ("fonts", "input-method", "bus", comma-separated); unset, all are
     // taken. The benchmark compares them one by one.
-    struct StartPreparation {
-        FontsAwaited* Fonts = nullptr;
-        bool InputMethodSet = false;
-    };
-    StartPreparation startPreparation;
-
     bool CutWanted(const char* Name)
     {
         const char* list = std::getenv("HANDOFF_START_CUTS");
@@ -187,21 +163,19 @@ namespace {
         return false;
     }
 
-    void PrepareStart(StartPreparation& Preparation)
-    {
-        // The toolkit links fontconfig, so it is found among the loaded
-        // libraries.
-        if (CutWanted("fonts"))
-            if (auto* init = reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "FcInit"))) {
-                Preparation.Fonts = new FontsAwaited;
-                Preparation.Fonts->Start(init);
-            }
+    bool inputMethodSet = false;
+    // Owned by the toolkit's application object, which would delete it only
+    // after its font database.
+    FontsAwaited* fontsAwaited = nullptr;
 
+    // Before the toolkit starts.
+    void PrepareStart()
+    {
         // The windows have no text entry, so an input method has nothing to
         // compose; one the user names is still loaded.
         if (CutWanted("input-method") && !std::getenv("QT_IM_MODULE")) {
             setenv("QT_IM_MODULE", "none", 1);
-            Preparation.InputMethodSet = true;
+            inputMethodSet = true;
         }
 
         // With no session bus to be found, libdbus forks dbus-launch to find or
@@ -218,31 +192,27 @@ namespace {
         }
     }
 
-    // Once the toolkit has started: the font thread fills its font database
-    // and is awaited before the first drawing; the environment is as it was
-    // for what the program starts.
-    void FinishStart(StartPreparation& Preparation)
+    // Once the toolkit has started: the input method variable as the user
+    // left it, then the font thread.
+    void FinishStart()
     {
-        if (Preparation.Fonts) {
-            Preparation.Fonts->Go(true);
-            Preparation.Fonts->setParent(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(Preparation.Fonts);
-        }
-        if (Preparation.InputMethodSet) {
+        if (inputMethodSet) {
             unsetenv("QT_IM_MODULE");
-            Preparation.InputMethodSet = false;
+            inputMethodSet = false;
+        }
+        if (CutWanted("fonts")) {
+            fontsAwaited = new FontsAwaited;
+            fontsAwaited->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(fontsAwaited);
         }
     }
 
-    // Before the toolkit goes, or when it never started.
-    void EndStart(StartPreparation& Preparation)
+    // Before the toolkit goes.
+    void EndStart()
     {
-        if (Preparation.Fonts) {
-            Preparation.Fonts->Await();
-            if (!Preparation.Fonts->parent())
-                delete Preparation.Fonts;
-            Preparation.Fonts = nullptr;
-        }
+        if (fontsAwaited)
+            fontsAwaited->Await();
+        fontsAwaited = nullptr;
     }
 
 } // namespace
@@ -264,7 +234,7 @@ TApplication::~TApplication()
 {
     if (toolkit_)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EndStart(startPreparation);
+    EndStart();
     DestroyComponents();
     toolkit_.reset();
     instance_ = nullptr;
@@ -276,9 +246,9 @@ void TApplication::Initialize()
         return;
     programName = title_.c_str();
     toolkitHandler = qInstallMessageHandler(HoldStartupMessage);
-    PrepareStart(startPreparation);
+    PrepareStart();
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
-    FinishStart(startPreparation);
+    FinishStart();
     qInstallMessageHandler(WatchForLostDisplay);
     for (const HeldMessage& message : heldMessages) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
