@@ -89,10 +89,12 @@ namespace {
 
     // Fontconfig reads its configuration, and the toolkit fills its font
     // database from it, on first use: inside the first paint. On a thread,
-    // both run alongside the first window's building and mapping; the thread
-    // is joined when the first window is to be drawn. It starts once the
-    // toolkit has started and the environment is as it stays, for fontconfig
-    // reads the environment and nothing guards that against a change.
+    // both run alongside the first window's building and mapping. The thread
+    // starts once the toolkit has started and the environment is as it
+    // stays, for fontconfig reads the environment and nothing guards that
+    // against a change. It is joined at the first paint event, which comes
+    // after the window's backing store is made, so that a display lost
+    // meanwhile fails where it would without the thread.
     class FontsAwaited : public QObject {
     public:
         FontsAwaited()
@@ -110,7 +112,7 @@ namespace {
     protected:
         bool eventFilter(QObject* Watched, QEvent* Event) override
         {
-            if (Event->type() == QEvent::Expose) {
+            if (Event->type() == QEvent::Paint) {
                 Await();
                 QCoreApplication::instance()->removeEventFilter(this);
             }
