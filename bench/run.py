@@ -615,14 +615,14 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
     add("")
 
     # The clicks and memory in every environment.
-    add("The road of use (handoff | peer, medians; ratio of medians):")
+    add("The road of use (handoff / peer, medians; ratio of medians):")
     table = [["environment", "click to paint Form2, ms", "click to paint Form3, ms", "peak resident memory, MiB",
               "measured"]]
     for env_name, samples in all_samples.items():
         row = [env_name]
         for key, unit in (("click_second_ms", "ms"), ("click_third_ms", "ms"), ("vm_hwm_kib", "MiB")):
             left, right = median_of(samples, "handoff", key), median_of(samples, "peer", key)
-            row.append(f"{fmt(left, unit)} | {fmt(right, unit)} ({left / right:.3f})")
+            row.append(f"{fmt(left, unit)} / {fmt(right, unit)} ({left / right:.3f})")
             figures["environments"][env_name][key] = {"handoff": left, "peer": right, "handoff_over_peer": left / right}
             if key != "vm_hwm_kib":
                 verdicts.append(f"{key.replace('_ms', '').replace('_', ' ')}, {env_name}: {left / right:.3f} "
