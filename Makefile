@@ -22,11 +22,13 @@ test: build sanitize-build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# Measures handoff against a plain-Qt peer and a bare-X floor on a private
-# Xvfb and prints a table (bench/run.py); it passes or fails nothing.
+# Measures handoff against a plain-Qt peer, FLTK and GTK 3 peers and a bare-X
+# floor, on a bare and on desktop-like sessions of private Xvfbs, and prints
+# tables (bench/run.py); it passes or fails nothing.
+# BENCH_ARGS go to run.py, e.g. BENCH_ARGS="--rounds 40".
 bench: SETUP = bench
 bench: build
-	python3 bench/run.py --build $(BUILD)
+	python3 bench/run.py --build $(BUILD) $(BENCH_ARGS)
 
 # The Debian package, built from debian/ into the directory above the tree
 # (as dpkg-buildpackage does), then checked by lintian.

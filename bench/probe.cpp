@@ -6,14 +6,18 @@
 //
 //   bench-probe road   [options] -- PROGRAM [ARGS...]
 //   bench-probe cycles [options] -- PROGRAM [ARGS...]
+//   bench-probe start  [options] -- PROGRAM [ARGS...]
 //
 // "road" times the start to the first drawing of the main window, the click
 // on its button to the first drawing of the second window, and the click on
 // that one's button to the first drawing of the third; then it presses the
 // third window's button, closes the windows one by one and reads the peak
 // resident memory before closing the main window. "cycles" opens the second
-// window by a click and closes it again, many times over. Each prints one
-// line of JSON on stdout.
+// window by a click and closes it again, many times over; with
+// --count-allocations it asks the program's allocation counter (bench's
+// alloc-count library, preloaded) for its count before and after them.
+// "start" only times the first drawing of the main window and closes it, for
+// programs that have no second window. Each prints one line of JSON on stdout.
 
 #include <algorithm>
 #include <csignal>
@@ -571,6 +575,7 @@ struct Options {
     Rect Buttons[3] = { { 180, 150, 75, 25 }, { 84, 78, 75, 25 }, { 36, 78, 163, 25 } };
     std::optional<Rect> Changes; // a part of the second window that the road should change
     int Cycles = 1000;
+    bool CountAllocations = false;
     double StartTimeout = 30;
     double StepTimeout = 10;
     std::string Log = "/dev/null";
@@ -581,14 +586,19 @@ Options Parse(int argc, char** argv)
 {
     Options options;
     if (argc < 2)
-        throw Failure("usage: bench-probe road|cycles [--button1 X,Y,W,H] [--button2 ...] [--button3 ...] "
-                      "[--changes X,Y,W,H] [--cycles N] [--log FILE] -- PROGRAM [ARGS...]");
+        throw Failure(
+            "usage: bench-probe road|cycles [--button1 X,Y,W,H] [--button2 ...] [--button3 ...] "
+            "[--changes X,Y,W,H] [--cycles N] [--count-allocations] [--log FILE] -- PROGRAM [ARGS...]");
     options.Mode = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--") {
             options.Program = argv + i + 1;
             break;
+        }
+        if (option == "--count-allocations") {
+            options.CountAllocations = true;
+            continue;
         }
         if (i + 1 >= argc)
             throw Failure("missing a value after " + option);
@@ -608,8 +618,8 @@ Options Parse(int argc, char** argv)
     }
     if (!options.Program || !*options.Program)
         throw Failure("no program to run after --");
-    if (options.Mode != "road" && options.Mode != "cycles")
-        throw Failure("the mode is road or cycles, not " + options.Mode);
+    if (options.Mode != "road" && options.Mode != "cycles" && options.Mode != "start")
+        throw Failure("the mode is road, cycles or start, not " + options.Mode);
     return options;
 }
 
@@ -700,6 +710,25 @@ void Road(Observer& observer, const Options& options)
     std::printf("%s\n", json.c_str());
 }
 
+// The preloaded counter writes its count to its log on SIGUSR2; the program
+// is idle then, so what it writes is the count between two asks.
+void AskForCount(Observer& observer)
+{
+    kill(observer.Child(), SIGUSR2);
+    usleep(100 * 1000);
+    observer.Settle();
+}
+
+void StartOnly(Observer& observer, const Options& options)
+{
+    std::string json = "{\"mode\":\"start\",";
+    const xcb_window_t main = Start(observer, options, json);
+    observer.Settle();
+    json += "\"main\":" + Describe(observer, main) + ",";
+    Finish(observer, main, options, json);
+    std::printf("%s\n", json.c_str());
+}
+
 void Cycles(Observer& observer, const Options& options)
 {
     std::string json = "{\"mode\":\"cycles\",";
@@ -714,6 +743,8 @@ void Cycles(Observer& observer, const Options& options)
     std::vector<double> cycles;
     std::vector<double> opens;
     cycles.reserve(static_cast<size_t>(options.Cycles));
+    if (options.CountAllocations)
+        AskForCount(observer);
     const double first = Now();
     for (int i = 0; i < options.Cycles; ++i) {
         const unsigned before = observer.MapSerial();
@@ -727,6 +758,8 @@ void Cycles(Observer& observer, const Options& options)
     }
     const double total = Now() - first;
     observer.Settle();
+    if (options.CountAllocations)
+        AskForCount(observer);
     const auto [peak, present] = Memory(observer.Child());
 
     char text[400];
@@ -760,6 +793,8 @@ int main(int argc, char** argv)
         try {
             if (options.Mode == "road")
                 Road(observer, options);
+            else if (options.Mode == "start")
+                StartOnly(observer, options);
             else
                 Cycles(observer, options);
         } catch (...) {

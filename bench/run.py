@@ -1,17 +1,27 @@
 #!/usr/bin/env python3
-"""Measures handoff against a plain-Qt peer and a bare-XCB floor.
+"""Measures handoff against a plain-Qt peer, other toolkits and a bare-XCB floor.
 
-On a private Xvfb that it starts itself, with no window manager, it runs the
-three programs in turn, many times over, under bench-probe, which times from
-outside through the X server: the start to the first drawing of the main
-window, the clicks to the first drawing of the second and third windows, the
-peak resident memory after the whole road of use, and the cost of opening and
-closing the second window a thousand times. Then it profiles the start of
-handoff and of the peer up to their first frame with callgrind and tells how
-much of it is the layer's own work of loading descriptions. It prints a table;
-it asserts nothing, and no test runs it.
+In each environment, on a private Xvfb of its own with no window manager, it
+runs every subject in turn, round after round, under bench-probe, which times
+from outside through the X server: the start to the first drawing of the main
+window, the clicks to the first drawing of the second and third windows and
+the peak resident memory after the whole road of use. The environments: a
+bare X server with no session bus; GNOME-like (a private D-Bus session with
+the accessibility bus, XDG_CURRENT_DESKTOP=GNOME, so that Qt loads its GTK 3
+platform theme) with the screen reader on and off; KDE-like with the screen
+reader on. "Screen reader on" is what a running screen reader makes the
+accessibility bus say: org.a11y.Status IsEnabled and ScreenReaderEnabled.
+The subjects: handoff, the peer, the floor (bare only), one-window FLTK and
+GTK 3 programs (start only) and handoff with each of its start-up cuts left
+out in turn (HANDOFF_START_CUTS). On the bare server it also times opening
+and closing the second window a thousand times and counts the allocation
+calls per open/close cycle with a preloaded counter (bench-alloc-count).
+Then it profiles the start of handoff and of the peer up to their first
+frame with callgrind and tells how much of it is the layer's own work of
+loading descriptions. It prints tables; it asserts nothing, and no test runs
+it.
 
-    python3 bench/run.py [--build build] [--runs 30] [--cycles 1000]
+    python3 bench/run.py [--build build] [--rounds 20] [--environments bare,...] [--cycles 1000]
 """
 
 import argparse
@@ -39,6 +49,28 @@ SUBJECTS = {
     "peer": "bench-peer",
     "floor": "bench-floor",
 }
+# Further peers that only show the main window: they are timed to its first
+# drawing, for the cold-start table.
+START_ONLY = {
+    "fltk": "bench-fltk",
+    "gtk": "bench-gtk",
+}
+# handoff again with one of its start-up cuts left out, or all of them
+# (HANDOFF_START_CUTS names the cuts taken), each timed to the first drawing.
+CUTS = ("fonts", "input-method", "bus")
+VARIANTS = {f"handoff without {cut}": ",".join(other for other in CUTS if other != cut) for cut in CUTS}
+VARIANTS["handoff without cuts"] = ""
+VARIANTS["handoff with all cuts"] = None  # as it ships
+# The environments, each on an X server and, but for the bare one, a D-Bus
+# session with the accessibility bus of its own. "screen reader on" is what a
+# running screen reader makes the accessibility bus say: org.a11y.Status
+# IsEnabled and ScreenReaderEnabled.
+ENVIRONMENTS = {
+    "bare": {"desktop": None, "reader": False},
+    "gnome-reader-on": {"desktop": "GNOME", "reader": True},
+    "gnome-reader-off": {"desktop": "GNOME", "reader": False},
+    "kde-reader-on": {"desktop": "KDE", "reader": True},
+}
 # The designed windows: caption, frame place and outer size. Without a window
 # manager the outer size is the client size.
 WINDOWS = {
@@ -48,7 +80,6 @@ WINDOWS = {
 }
 # Where the second window's third text is; the road changes it to "myself".
 THIRD_TEXT = "114,228,120,29"
-TARGET = 1.05
 
 running = []  # every process started here, for the clean-up
 
@@ -131,14 +162,87 @@ class Xvfb:
         self.log.close()
 
 
+class Session:
+    """A desktop-like session on its own X server: a private D-Bus session
+    bus, the accessibility bus on it, and the desktop's name."""
+
+    def __init__(self, workdir, name, settings):
+        self.name = name
+        self.workdir = os.path.join(workdir, re.sub(r"[^a-z]+", "-", name))
+        os.makedirs(self.workdir, exist_ok=True)
+        self.xvfb = Xvfb(self.workdir)
+        self.processes = []
+        self.env = environment(self.workdir, self.xvfb)
+        if not settings["desktop"]:
+            return
+        try:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus()
+            self.env["XDG_CURRENT_DESKTOP"] = settings["desktop"]
+            self.env["XDG_SESSION_TYPE"] = "x11"
+            self.env["DESKTOP_SESSION"] = settings["desktop"].lower()
+            log = open(os.path.join(self.workdir, "at-spi.log"), "w")
+            self.processes.append(start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                        env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log))
+            deadline = time.monotonic() + 15
+            while "boolean true" not in self._send("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"):
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"no accessibility bus; see {log.name}")
+                time.sleep(0.05)
+            for status in ("IsEnabled", "ScreenReaderEnabled"):
+                self._send("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                           "string:org.a11y.Status", f"string:{status}",
+                           f"variant:boolean:{'true' if settings['reader'] else 'false'}")
+        except BaseException:
+            self.close()
+            raise
+
+    def _bus(self):
+        reader, writer = os.pipe()
+        log = open(os.path.join(self.workdir, "dbus.log"), "w")
+        self.processes.append(start(["dbus-daemon", "--session", "--nofork", f"--print-address={writer}"],
+                                    pass_fds=(writer,), env=self.env, stdin=subprocess.DEVNULL, stdout=log,
+                                    stderr=log))
+        os.close(writer)
+        address = b""
+        deadline = time.monotonic() + 15
+        while not address.endswith(b"\n"):
+            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(reader, 256) if ready else b""
+            if not chunk:
+                os.close(reader)
+                raise RuntimeError(f"the session bus did not start; see {log.name}")
+            address += chunk
+        os.close(reader)
+        return address.decode().strip()
+
+    def _send(self, destination, path, method, *arguments):
+        return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method,
+                               *arguments], env=self.env, capture_output=True, text=True, timeout=10).stdout
+
+    def close(self):
+        # The launcher ends the accessibility bus it started; the session
+        # bus goes last.
+        for process in reversed(self.processes):
+            stop(process)
+        self.processes = []
+        self.xvfb.close()
+
+
 def environment(workdir, xvfb=None):
     """The programs' environment: a bare headless session, the same for all."""
     env = {key: value for key, value in os.environ.items()
            if not key.startswith(("QT_", "WAYLAND_", "DBUS_SESSION", "SESSION_MANAGER", "XDG_SESSION",
-                                  "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "DISPLAY", "XAUTHORITY"))}
+                                  "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "DISPLAY", "XAUTHORITY",
+                                  "AT_SPI_", "GTK_", "HANDOFF_", "LD_PRELOAD", "XDG_CONFIG_HOME",
+                                  "XDG_CACHE_HOME", "XDG_DATA_HOME"))}
     runtime = os.path.join(workdir, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
     env["XDG_RUNTIME_DIR"] = runtime
+    # A home of its own: no settings of the machine's user reach the programs.
+    home = os.path.join(workdir, "home")
+    os.makedirs(home, exist_ok=True)
+    env["HOME"] = home
     if xvfb:
         env.update(DISPLAY=xvfb.display, XAUTHORITY=xvfb.auth, QT_QPA_PLATFORM="xcb")
     else:
@@ -168,42 +272,91 @@ def check_windows(name, result, problems):
         problems.add(f"{name}: ended with status {result.get('exit_status')}")
 
 
-def road(args, binaries, env, workdir):
-    """Alternating runs of the whole road for every subject."""
-    samples = {name: collections.defaultdict(list) for name in SUBJECTS}
+def subjects_of(session, binaries):
+    """What runs in a session: name, probe mode, program and its environment."""
+    bare = "DBUS_SESSION_BUS_ADDRESS" not in session.env
+    found = [(name, "road", binaries[name], session.env) for name in SUBJECTS if name != "floor" or bare]
+    found += [(name, "start", binaries[name], session.env) for name in START_ONLY if binaries.get(name)]
+    for name, cuts in VARIANTS.items():
+        # With a session bus there is no autolaunch to leave out.
+        if bare or name != "handoff without bus":
+            env = dict(session.env) if cuts is None else dict(session.env, HANDOFF_START_CUTS=cuts)
+            found.append((name, "start", binaries["handoff"], env))
+    # The cuts are compared with the peer timed the same way.
+    found.append(("peer, start only", "start", binaries["peer"], session.env))
+    return found
+
+
+def road(args, binaries, session):
+    """Alternating runs of every subject in one session."""
+    subjects = subjects_of(session, binaries)
+    samples = {name: collections.defaultdict(list) for name, *_ in subjects}
     problems, failures = set(), collections.Counter()
-    names = list(SUBJECTS)
     total = args.warmup + args.runs
     for index in range(total):
         # Each round starts with another subject, so that none always runs
         # right after the same one.
-        order = names[index % len(names):] + names[:index % len(names)]
-        for name in order:
-            command = [binaries["probe"], "road", "--log", os.path.join(workdir, f"{name}.log")]
-            if name != "floor":
+        order = subjects[index % len(subjects):] + subjects[:index % len(subjects)]
+        for name, mode, binary, env in order:
+            command = [binaries["probe"], mode, "--log", os.path.join(session.workdir, f"{name}.log")]
+            if mode == "road" and name != "floor":
                 command += ["--changes", THIRD_TEXT]
-            code, out, err = run(command + ["--", binaries[name]], timeout=120, env=env)
+            code, out, err = run(command + ["--", binary], timeout=120, env=env)
             if code != 0:
                 failures[name] += 1
-                print(f"  {name}: run {index + 1} failed: {err.strip()}", file=sys.stderr)
+                print(f"  {session.name}, {name}: run {index + 1} failed: {err.strip()}", file=sys.stderr)
                 if failures[name] > max(3, args.runs // 10):
-                    raise RuntimeError(f"{name} failed {failures[name]} times; see {workdir}/{name}.log")
+                    raise RuntimeError(f"{name} failed {failures[name]} times; see {session.workdir}/{name}.log")
                 continue
             result = json.loads(out)
-            check_windows(name, result, problems)
+            if mode == "road":
+                check_windows(name, result, problems)
+            else:
+                title, x, y, width, height = WINDOWS["main"]
+                shown = result.get("main", {})
+                if (shown.get("title"), shown.get("x"), shown.get("y"), shown.get("width"),
+                        shown.get("height")) != (title, x, y, width, height):
+                    problems.add(f"{name}: the main window is {shown}, not {title} at {x},{y} {width}x{height}")
+                if result.get("exit_status") != 0:
+                    problems.add(f"{name}: ended with status {result.get('exit_status')}")
             if index < args.warmup:
                 continue
-            for key in ("start_to_paint_ms", "start_to_map_ms", "click_second_ms", "click_third_ms",
-                        "vm_hwm_kib"):
+            keys = ("start_to_paint_ms", "start_to_map_ms") + (
+                ("click_second_ms", "click_third_ms", "vm_hwm_kib") if mode == "road" else ())
+            for key in keys:
                 samples[name][key].append(result[key])
             samples[name]["round"].append(index)
-        print(f"  round {index + 1}/{total}" + (" (warm-up)" if index < args.warmup else ""),
+        print(f"  {session.name}: round {index + 1}/{total}" + (" (warm-up)" if index < args.warmup else ""),
               file=sys.stderr, end="\r")
     print(file=sys.stderr)
+    problems = {f"{session.name}: {problem}" for problem in problems}
     return samples, problems, failures
 
 
-def cycles(args, binaries, env, workdir):
+def allocations(args, binaries, session):
+    """Allocation calls per open/close cycle, counted by the preloaded
+    counter between the first and the last cycle."""
+    counted = {}
+    for name in ("handoff", "peer"):
+        log = os.path.join(session.workdir, f"{name}.allocations")
+        env = dict(session.env, ALLOC_COUNT_LOG=log)
+        # Only the program is counted, not the probe.
+        program = ["env", f"LD_PRELOAD={binaries['alloc-count']}", binaries[name]]
+        command = [binaries["probe"], "cycles", "--cycles", str(args.allocation_cycles), "--count-allocations",
+                   "--log", os.path.join(session.workdir, f"{name}-allocations.log"), "--", *program]
+        code, out, err = run(command, timeout=600, env=env)
+        if code != 0:
+            raise RuntimeError(f"{name}: the counted cycles failed: {err.strip()}")
+        with open(log) as counts:
+            before, after = (int(line) for line in counts.read().split()[:2])
+        counted[name] = {"cycles": args.allocation_cycles, "calls": after - before,
+                         "per_cycle": (after - before) / args.allocation_cycles}
+        print(f"  {name}: {counted[name]['per_cycle']:.0f} allocation calls per cycle", file=sys.stderr)
+    return counted
+
+
+def cycles(args, binaries, session):
+    env, workdir = session.env, session.workdir
     results = {name: [] for name in ("handoff", "peer")}
     for index in range(args.cycle_runs):
         for name in (["handoff", "peer"] if index % 2 == 0 else ["peer", "handoff"]):
@@ -410,63 +563,117 @@ def paired_ratio(samples, key, other):
     return summary(ratios) if ratios else None
 
 
-def report(args, samples, problems, failures, cycle_results, profiles, meta):
+def markdown(table):
+    widths = [max(len(row[column]) for row in table) for column in range(len(table[0]))]
+    lines = []
+    for index, row in enumerate(table):
+        lines.append("| " + " | ".join(text.ljust(width) for text, width in zip(row, widths)) + " |")
+        if index == 0:
+            lines.append("|" + "|".join("-" * (width + 2) for width in widths) + "|")
+    return lines
+
+
+def median_of(samples, name, key):
+    values = samples.get(name, {}).get(key)
+    return statistics.median(values) if values else None
+
+
+def report(args, all_samples, problems, failures, cycle_results, counted, profiles, meta):
     lines = []
     add = lines.append
     add(f"handoff benchmark, {meta['date']}, {meta['commit']}")
-    add(f"{meta['cpu']}, {meta['cores']} cores; Qt {meta['qt']}; Xvfb {meta['display']} 1280x1024x24, "
+    add(f"{meta['cpu']}, {meta['cores']} cores; Qt {meta['qt']}; one Xvfb per environment, 1280x1024x24, "
         f"no window manager")
-    add(f"{args.runs} alternating runs per program after {args.warmup} warm-up rounds; "
+    add(f"{args.runs} alternating rounds per environment after {args.warmup} warm-up rounds; "
         f"cells: median [IQR] (min-max); ratios of medians, and the median [IQR] of per-round ratios")
     add("")
-    table = [["measure", "handoff", "peer (plain Qt)", "floor (XCB)", "handoff/peer", "handoff/floor"]]
-    rows = [
-        ("cold start to first paint, ms", "start_to_paint_ms", "ms", True),
-        ("click to paint, Form2, ms", "click_second_ms", "ms", True),
-        ("click to paint, Form3, ms", "click_third_ms", "ms", True),
-        ("peak resident memory, MiB", "vm_hwm_kib", "MiB", False),
-    ]
-    figures = {}
-    for title, key, unit, with_floor in rows:
-        stats = {name: summary(samples[name][key]) for name in SUBJECTS if samples[name][key]}
-        versus_peer = stats["handoff"]["median"] / stats["peer"]["median"]
+    figures = {"environments": {}}
+    verdicts = []
+
+    # Cold start in every environment, against every peer.
+    add("Cold start to first paint, ms:")
+    # Every row says when and at which commit it was measured, for rows are
+    # copied into the README one table at a time.
+    measured = f"{meta['date']} {meta['commit']}"
+    table = [["environment", "handoff", "peer (plain Qt)", "handoff/peer", "target", "FLTK 1.3", "GTK 3",
+              "floor (XCB)", "measured"]]
+    for env_name, samples in all_samples.items():
+        key = "start_to_paint_ms"
+        stats = {name: summary(values[key]) for name, values in samples.items() if values[key]}
+        ratio = stats["handoff"]["median"] / stats["peer"]["median"]
         paired = paired_ratio(samples, key, "peer")
-        floor_text = "-"
-        if "floor" in stats:
-            floor_text = f"{stats['handoff']['median'] / stats['floor']['median']:.1f}" + (
-                "" if with_floor else " (info)")
-        table.append([title, cell(stats["handoff"], unit), cell(stats["peer"], unit),
-                      cell(stats["floor"], unit) if "floor" in stats else "-",
-                      f"{versus_peer:.3f} ({paired['median']:.3f} [{paired['q1']:.3f}-{paired['q3']:.3f}])",
-                      floor_text])
-        figures[key] = {"stats": stats, "handoff_over_peer": versus_peer, "paired": paired}
+        target = 0.90 if env_name == "bare" else 0.95
+        table.append([env_name, cell(stats["handoff"], "ms"), cell(stats["peer"], "ms"),
+                      f"{ratio:.3f} ({paired['median']:.3f} [{paired['q1']:.3f}-{paired['q3']:.3f}])",
+                      f"<= {target:.2f} {'met' if ratio <= target else 'not met'}",
+                      *(fmt(stats[name]["median"], "ms") if name in stats else "-" for name in ("fltk", "gtk", "floor")),
+                      measured])
+        verdicts.append(f"cold start, {env_name}: {ratio:.3f} {'met' if ratio <= target else 'not met'}")
+        figures["environments"][env_name] = {"start": {"stats": stats, "handoff_over_peer": ratio,
+                                                       "paired": paired}}
+    lines += markdown(table)
+    add("")
+
+    # The clicks and memory in every environment.
+    add("The road of use (handoff / peer, medians; ratio of medians):")
+    table = [["environment", "click to paint Form2, ms", "click to paint Form3, ms", "peak resident memory, MiB",
+              "measured"]]
+    for env_name, samples in all_samples.items():
+        row = [env_name]
+        for key, unit in (("click_second_ms", "ms"), ("click_third_ms", "ms"), ("vm_hwm_kib", "MiB")):
+            left, right = median_of(samples, "handoff", key), median_of(samples, "peer", key)
+            row.append(f"{fmt(left, unit)} / {fmt(right, unit)} ({left / right:.3f})")
+            figures["environments"][env_name][key] = {"handoff": left, "peer": right, "handoff_over_peer": left / right}
+            if key != "vm_hwm_kib":
+                verdicts.append(f"{key.replace('_ms', '').replace('_', ' ')}, {env_name}: {left / right:.3f} "
+                                f"{'met' if left <= right else 'not met'}")
+        table.append(row + [measured])
+    lines += markdown(table)
+    add("")
+
+    # Each start-up cut left out in turn, side by side in the same rounds.
+    add("handoff's start-up cuts, cold start to first paint, start only (median ms; over the peer's, "
+        "timed the same way):")
+    names = list(VARIANTS)
+    table = [["environment", "peer"] + [name.replace("handoff ", "") for name in names] + ["measured"]]
+    for env_name, samples in all_samples.items():
+        peer = median_of(samples, "peer, start only", "start_to_paint_ms")
+        row = [env_name, f"{peer:.2f}"]
+        for name in names:
+            value = median_of(samples, name, "start_to_paint_ms")
+            row.append(f"{value:.2f} ({value / peer:.3f})" if value else "-")
+        table.append(row + [measured])
+        figures["environments"][env_name]["cuts"] = {
+            name: median_of(samples, name, "start_to_paint_ms") for name in names}
+    lines += markdown(table)
+    add("")
+
+    samples = all_samples["bare"]
     if cycle_results:
         stats, means = {}, {}
         for name, runs in cycle_results.items():
             stats[name] = summary([value for result in runs for value in result["cycle_ms"]])
             means[name] = sum(result["total_s"] for result in runs) * 1000 / sum(result["cycles"] for result in runs)
         ratio = stats["handoff"]["median"] / stats["peer"]["median"]
-        table.append([f"open+close Form2, ms per cycle", cell(stats["handoff"], "ms"), cell(stats["peer"], "ms"),
-                      "-", f"{ratio:.3f} (means {means['handoff'] / means['peer']:.3f})", "-"])
+        add(f"open+close Form2 (bare), ms per cycle: handoff {cell(stats['handoff'], 'ms')}, "
+            f"peer {cell(stats['peer'], 'ms')}; {ratio:.3f} (means {means['handoff'] / means['peer']:.3f})")
         figures["cycle_ms"] = {"stats": stats, "mean_ms": means, "handoff_over_peer": ratio}
-    widths = [max(len(row[column]) for row in table) for column in range(len(table[0]))]
-    for index, row in enumerate(table):
-        add("| " + " | ".join(text.ljust(width) for text, width in zip(row, widths)) + " |")
-        if index == 0:
-            add("|" + "|".join("-" * (width + 2) for width in widths) + "|")
+    if counted:
+        ratio = counted["handoff"]["per_cycle"] / counted["peer"]["per_cycle"]
+        add(f"allocation calls per open+close of Form2 (bare, {counted['handoff']['cycles']} cycles): "
+            f"handoff {counted['handoff']['per_cycle']:.0f}, peer {counted['peer']['per_cycle']:.0f}; "
+            f"{ratio:.3f}")
+        verdicts.append(f"allocations per cycle: {ratio:.3f} {'met' if ratio <= 1.1 else 'not met'} (<= 1.1)")
+        figures["allocations"] = counted
     add("")
-    verdicts = []
-    for title, key in (("cold start", "start_to_paint_ms"), ("click to Form2", "click_second_ms"),
-                       ("click to Form3", "click_third_ms"), ("memory", "vm_hwm_kib")):
-        ratio, paired = figures[key]["handoff_over_peer"], figures[key]["paired"]
-        verdict = "met" if ratio <= TARGET else (
-            "within the spread" if paired["q1"] <= TARGET else "not met")
-        verdicts.append(f"{title} {ratio:.3f} {verdict}")
-    add(f"target handoff/peer <= {TARGET}: " + "; ".join(verdicts))
+    add("targets: " + "; ".join(verdicts))
     add("")
-    add("Also measured (medians):")
-    starts = {name: summary(samples[name]["start_to_map_ms"])["median"] for name in SUBJECTS}
-    add("  exec to map of the main window, ms: " + ", ".join(f"{name} {value:.2f}" for name, value in starts.items()))
+    add("Also measured (medians, bare):")
+    starts = {name: median_of(samples, name, "start_to_map_ms") for name in samples}
+    add("  cold start to first paint, ms: " + ", ".join(
+        f"{name} {median_of(samples, name, 'start_to_paint_ms'):.2f}" for name in samples))
+    add("  exec to map of the main window, ms: " + ", ".join(
+        f"{name} {value:.2f}" for name, value in starts.items() if value))
     if cycle_results:
         for name, runs in cycle_results.items():
             count = sum(result["cycles"] for result in runs)
@@ -540,16 +747,25 @@ def metadata(display):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the CMake build directory")
-    parser.add_argument("--runs", type=int, default=30, help="measured runs of the road per program")
-    parser.add_argument("--warmup", type=int, default=3, help="unmeasured rounds first")
+    parser.add_argument("--runs", "--rounds", type=int, default=20,
+                        help="measured rounds per environment, each running every subject once")
+    parser.add_argument("--warmup", type=int, default=2, help="unmeasured rounds first")
+    parser.add_argument("--environments", default=",".join(ENVIRONMENTS),
+                        help="which environments, comma-separated (default: all)")
     parser.add_argument("--cycles", type=int, default=1000, help="open-and-close cycles per run")
     parser.add_argument("--cycle-runs", type=int, default=2, help="runs of the cycles per program, alternating")
+    parser.add_argument("--allocation-cycles", type=int, default=200,
+                        help="open-and-close cycles over which allocation calls are counted")
     parser.add_argument("--callgrind-runs", type=int, default=2, help="callgrind profiles per program")
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--json", help="where to write the figures (default: BUILD/bench/results.json)")
     args = parser.parse_args()
     if args.runs < 2:
         parser.error("--runs must be 2 or more")
+    chosen = [name.strip() for name in args.environments.split(",") if name.strip()]
+    unknown = [name for name in chosen if name not in ENVIRONMENTS]
+    if unknown or "bare" not in chosen:
+        parser.error(f"environments are {', '.join(ENVIRONMENTS)}; bare is always one of them")
 
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(number, on_signal)
@@ -557,41 +773,60 @@ def main():
     bindir = os.path.join(args.build, "bin")
     binaries = {name: os.path.join(bindir, file) for name, file in SUBJECTS.items()}
     binaries["probe"] = os.path.join(bindir, "bench-probe")
-    missing = [path for path in binaries.values() if not os.access(path, os.X_OK)]
+    binaries["alloc-count"] = os.path.join(bindir, "libbench-alloc-count.so")
+    missing = [path for path in binaries.values() if not os.path.exists(path)]
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")
         subprocess.run(["cmake", "--build", args.build, "--target", "handoff", "bench-peer", "bench-floor",
-                        "bench-probe"], check=True)
-    for tool in ("Xvfb", "xauth") + (() if args.no_callgrind else ("valgrind",)):
+                        "bench-probe", "bench-alloc-count"], check=True)
+    # The other toolkits' peers are built where their packages are there.
+    for name, file in START_ONLY.items():
+        path = os.path.join(bindir, file)
+        binaries[name] = path if os.access(path, os.X_OK) else None
+        if not binaries[name]:
+            print(f"bench: {file} is not built (tools/setup bench installs its toolkit); left out", file=sys.stderr)
+    tools = ("Xvfb", "xauth", "dbus-daemon", "dbus-send") + (() if args.no_callgrind else ("valgrind",))
+    for tool in tools:
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing; tools/setup installs it")
+    if not os.access("/usr/libexec/at-spi-bus-launcher", os.X_OK):
+        sys.exit("bench: at-spi-bus-launcher is missing; tools/setup installs it")
 
     workdir = tempfile.mkdtemp(prefix="handoff-bench-")
-    xvfb = None
+    session = None
     finished = False
     try:
-        xvfb = Xvfb(workdir)
-        print(f"bench: Xvfb on {xvfb.display}, work in {workdir}", file=sys.stderr)
-        env = environment(workdir, xvfb)
-        samples, problems, failures = road(args, binaries, env, workdir)
-        cycle_results = cycles(args, binaries, env, workdir) if args.cycles > 0 and args.cycle_runs > 0 else {}
-        meta = metadata(xvfb.display)
-        xvfb.close()
-        xvfb = None
+        all_samples, problems, failures = {}, set(), collections.Counter()
+        cycle_results, counted, meta = {}, {}, None
+        for env_name in chosen:
+            session = Session(workdir, env_name, ENVIRONMENTS[env_name])
+            print(f"bench: {env_name} on {session.xvfb.display}, work in {session.workdir}", file=sys.stderr)
+            samples, found, failed = road(args, binaries, session)
+            all_samples[env_name] = samples
+            problems |= found
+            failures.update({f"{env_name}, {name}": count for name, count in failed.items()})
+            if env_name == "bare":
+                meta = metadata(session.xvfb.display)
+                if args.cycles > 0 and args.cycle_runs > 0:
+                    cycle_results = cycles(args, binaries, session)
+                if args.allocation_cycles > 0:
+                    counted = allocations(args, binaries, session)
+            session.close()
+            session = None
         profiles = None if args.no_callgrind else profile(binaries, workdir, args.callgrind_runs)
-        text, figures = report(args, samples, problems, failures, cycle_results, profiles, meta)
+        text, figures = report(args, all_samples, problems, failures, cycle_results, counted, profiles, meta)
         print(text)
         destination = args.json or os.path.join(args.build, "bench", "results.json")
         os.makedirs(os.path.dirname(destination), exist_ok=True)
         with open(destination, "w") as out:
-            json.dump({"meta": meta, "figures": figures, "samples": samples,
+            json.dump({"meta": meta, "figures": figures, "samples": all_samples,
                        "cycles": cycle_results}, out, indent=1)
         print(f"\nfigures written to {destination}", file=sys.stderr)
         finished = True
     finally:
-        if xvfb:
-            xvfb.close()
+        if session:
+            session.close()
         stop_all()
         # The logs of a failed run stay for a look.
         if finished:

@@ -339,6 +339,11 @@ private slots:
                    R"("Height": -24, "Name": "MS Sans Serif", "Style": ["fsBold", "fsShadow"])")
             << "EDescriptionError"
             << "fixture.json:21: Broken.Label1.Font.Style: unknown value \"fsShadow\"";
+        QTest::newRow("unknown font property")
+            << Edited(R"("Height": -24, "Name": "MS Sans Serif")",
+                   R"("Height": -24, "Size": 9, "Name": "MS Sans Serif")")
+            << "EDescriptionError"
+            << "fixture.json:21: Broken.Label1.Font.Size: unknown property";
         QTest::newRow("pixels per inch other than 96")
             << Edited(R"("PixelsPerInch": 96)", R"("PixelsPerInch": 120)") << "EDescriptionError"
             << "fixture.json:10: Broken.PixelsPerInch: descriptions are made at 96 pixels per inch";

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QPointer>
 #include <csignal>
@@ -12,6 +13,10 @@
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace forms {
@@ -108,6 +113,136 @@ namespace {
             toolkitHandler(Type, Context, Text);
     }
 
+    // Fontconfig reads its configuration, and the toolkit fills its font
+    // database from it, on first use: inside the first paint. On a thread,
+    // both run alongside the first window's building and mapping. The thread
+    // starts once the toolkit has started and the environment is as it
+    // stays, for fontconfig reads the environment and nothing guards that
+    // against a change. It is joined at the first paint event, which comes
+    // after the window's backing store is made, so that a display lost
+    // meanwhile fails where it would without the thread.
+    class FontsAwaited : public QObject {
+    public:
+        FontsAwaited()
+            : thread_([] { QFontDatabase::families(); })
+        {
+        }
+        ~FontsAwaited() override { Await(); }
+
+        void Await()
+        {
+            if (thread_.joinable())
+                thread_.join();
+        }
+
+    protected:
+        bool eventFilter(QObject* Watched, QEvent* Event) override
+        {
+            if (Event->type() == QEvent::Paint) {
+                Await();
+                QCoreApplication::instance()->removeEventFilter(this);
+            }
+            return QObject::eventFilter(Watched, Event);
+        }
+
+    private:
+        std::thread thread_;
+    };
+
+    // What the start leaves out, or does alongside, because the program does
+    // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
+    // ("fonts", "input-method", "bus", comma-separated); unset, all are
+    // taken. The benchmark compares them one by one.
+    bool CutWanted(const char* Name)
+    {
+        const char* list = std::getenv("HANDOFF_START_CUTS");
+        if (!list)
+            return true;
+        const std::string_view cuts(list), name(Name);
+        for (size_t at = 0; at <= cuts.size();) {
+            const size_t end = std::min(cuts.find(',', at), cuts.size());
+            if (cuts.substr(at, end - at) == name)
+                return true;
+            at = end + 1;
+        }
+        return false;
+    }
+
+    bool IsSet(const char* Name)
+    {
+        const char* value = std::getenv(Name);
+        return value && *value;
+    }
+
+    // Where libdbus looks for dbus-launch: its own directory, then the PATH.
+    bool CanAutolaunchBus()
+    {
+        if (access("/usr/bin/dbus-launch", X_OK) == 0)
+            return true;
+        const char* path = std::getenv("PATH");
+        const std::string_view directories(path ? path : "");
+        for (size_t at = 0; at < directories.size();) {
+            const size_t end = std::min(directories.find(':', at), directories.size());
+            const std::string tool = std::string(directories.substr(at, end - at)) + "/dbus-launch";
+            if (end > at && access(tool.c_str(), X_OK) == 0)
+                return true;
+            at = end + 1;
+        }
+        return false;
+    }
+
+    bool inputMethodSet = false;
+    // Owned by the toolkit's application object, which would delete it only
+    // after its font database.
+    FontsAwaited* fontsAwaited = nullptr;
+
+    // Before the toolkit starts.
+    void PrepareStart()
+    {
+        // The windows have no text entry, so an input method has nothing to
+        // compose; one the user names is still loaded.
+        if (CutWanted("input-method") && !std::getenv("QT_IM_MODULE")) {
+            setenv("QT_IM_MODULE", "none", 1);
+            inputMethodSet = true;
+        }
+
+        // With no session bus to be found, libdbus forks dbus-launch to find or
+        // start one; where that tool is missing the fork can only fail, so an
+        // address that fails at once stands in (the program starts no other
+        // program that could miss the variable). An accessibility bus named
+        // on the display (AT_SPI_BUS) still serves a screen reader.
+        if (CutWanted("bus") && !IsSet("DBUS_SESSION_BUS_ADDRESS") && !CanAutolaunchBus()) {
+            const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+            struct stat socket { };
+            const std::string userBus = std::string(runtime ? runtime : "") + "/bus";
+            if (!runtime || !*runtime || stat(userBus.c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode))
+                setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+        }
+    }
+
+    // Once the toolkit has started: the input method variable as the user
+    // left it, then the font thread.
+    void FinishStart()
+    {
+        if (inputMethodSet) {
+            unsetenv("QT_IM_MODULE");
+            inputMethodSet = false;
+        }
+        if (CutWanted("fonts")) {
+            fontsAwaited = new FontsAwaited;
+            fontsAwaited->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(fontsAwaited);
+        }
+    }
+
+    // Before the toolkit goes.
+    void EndStart()
+    {
+        if (fontsAwaited)
+            fontsAwaited->Await();
+        fontsAwaited = nullptr;
+    }
+
 } // namespace
 
 TApplication* TApplication::instance_ = nullptr;
@@ -127,6 +262,7 @@ TApplication::~TApplication()
 {
     if (toolkit_)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndStart();
     DestroyComponents();
     toolkit_.reset();
     instance_ = nullptr;
@@ -146,7 +282,9 @@ void TApplication::Initialize()
         argc_ = 3;
     }
     toolkitHandler = qInstallMessageHandler(HoldStartupMessage);
+    PrepareStart();
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
+    FinishStart();
     qInstallMessageHandler(WatchForLostDisplay);
     for (const HeldMessage& message : heldMessages) {
         if (Unwanted(message.Text))

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <forms/Controls.h>
 #include <forms/Forms.h>
+#include <map>
 
 namespace forms {
 
@@ -15,10 +16,19 @@ namespace detail {
         QFont font;
         // The stand-in is named at once: asked for a face it lacks, the
         // toolkit first goes through the system's fallbacks, which costs a
-        // tenth of the start.
-        const QString face = QString::fromStdString(Font.Name);
-        font.setFamilies(
-            { face == QLatin1String(SansSerifFace) ? QString::fromLatin1(SansSerifSubstitute) : face });
+        // tenth of the start. A window names few faces, each many times.
+        static std::map<std::string, QStringList, std::less<>> families;
+        auto found = families.find(Font.Name);
+        if (found == families.end()) {
+            const QString face = QString::fromStdString(Font.Name);
+            found = families
+                        .emplace(Font.Name,
+                            QStringList { face == QLatin1String(SansSerifFace)
+                                    ? QString::fromLatin1(SansSerifSubstitute)
+                                    : face })
+                        .first;
+        }
+        font.setFamilies(found->second);
         if (Font.Height < 0)
             font.setPixelSize(-Font.Height);
         font.setBold(Font.Style & fsBold);

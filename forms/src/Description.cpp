@@ -168,6 +168,39 @@ namespace {
 
 } // namespace
 
+// Where a value is in the description, as the messages name it: built only
+// when a message needs it, for a window's load makes no other use of it.
+class Where {
+public:
+    Where(const QString& Path)
+        : path_(&Path)
+    {
+    }
+    Where(const Where& Outer, QLatin1String Key)
+        : outer_(&Outer)
+        , key_(Key)
+    {
+    }
+    Where(const Where& Outer, const QString& Key)
+        : outer_(&Outer)
+        , ownKey_(&Key)
+    {
+    }
+
+    QString Path() const
+    {
+        if (path_)
+            return *path_;
+        return outer_->Path() + QLatin1Char('.') + (ownKey_ ? *ownKey_ : QString(key_));
+    }
+
+private:
+    const QString* path_ = nullptr;
+    const Where* outer_ = nullptr;
+    QLatin1String key_;
+    const QString* ownKey_ = nullptr;
+};
+
 class Loader {
 public:
     Loader(TCustomForm& Form, const Description& Source)
@@ -214,7 +247,7 @@ public:
     }
 
 private:
-    using Setter = void (*)(Loader&, TControl&, const QJsonValue&, const QString& Path);
+    using Setter = void (*)(Loader&, TControl&, const QJsonValue&, const Where& Path);
     struct Property {
         const char* Name;
         Setter Set;
@@ -223,8 +256,9 @@ private:
         int Left, Top, Width, Height;
     };
 
-    [[noreturn]] void Fail(const QString& Path, const QString& Problem) const
+    [[noreturn]] void Fail(const Where& Place, const QString& Problem) const
     {
+        const QString Path = Place.Path();
         throw EDescriptionError(QStringLiteral("%1:%2: %3: %4")
                                     .arg(source_.Source)
                                     .arg(LineOf(Path))
@@ -279,21 +313,24 @@ private:
 
         const QString className = object.value(QStringLiteral("class")).toString();
         TControl* control = nullptr;
+        TLabel* label = nullptr;
         const Property* properties = nullptr;
         if (className == QLatin1String("TButton")) {
             control = new TButton(&form_);
             properties = ButtonProperties();
         } else if (className == QLatin1String("TLabel")) {
-            control = new TLabel(&form_);
+            label = new TLabel(&form_);
+            control = label;
             properties = LabelProperties();
         } else {
             Fail(path + QStringLiteral(".class"), QStringLiteral("unknown class \"%1\"").arg(className));
         }
-        control->SetName(name.toStdString());
+        const std::string nameText = name.toStdString();
+        control->SetName(nameText);
         control->Handle()->setObjectName(name);
 
         const auto field = std::find_if(state_.Fields.begin(), state_.Fields.end(),
-            [&](const auto& candidate) { return candidate.Name == name.toStdString(); });
+            [&](const auto& candidate) { return candidate.Name == nameText; });
         if (field == state_.Fields.end())
             Fail(path,
                 QStringLiteral("%1 publishes no component named %2")
@@ -305,32 +342,59 @@ private:
                         QString::fromStdString(ClassNameOf(*field->Type)), className));
         field->Bound = true;
 
+        // A label that sizes itself measures its text once, in the end, not
+        // again as each of its font, bounds and caption is set.
+        if (label)
+            label->SetAutoSize(false);
+        labelAutoSize_ = true;
         Apply(*control, object, path, properties);
+        if (label && labelAutoSize_)
+            label->SetAutoSize(true);
     }
 
     // Sets the properties in the table's order, which is not the file's:
     // a caption is encoded in the font's charset, so the font comes first.
     void Apply(TControl& Control, const QJsonObject& Object, const QString& Path, const Property* Table)
     {
-        for (auto key = Object.begin(); key != Object.end(); ++key) {
-            if (key.key() == QLatin1String("class") || key.key() == QLatin1String("name")
-                || (&Control == &form_ && key.key() == QLatin1String("children")))
-                continue;
-            bool known = false;
-            for (const Property* property = Table; property->Name && !known; ++property)
-                known = *property->Name && key.key() == QLatin1String(property->Name);
-            if (!known)
-                Fail(Path + QLatin1Char('.') + key.key(), QStringLiteral("unknown property"));
-        }
+        // Each key the table knows is looked up by name; only when some key
+        // is left over are the keys listed, to name the unknown one.
+        const bool isForm = &Control == &form_;
+        qsizetype known = Object.contains(QLatin1String("class")) + Object.contains(QLatin1String("name"))
+            + (isForm && Object.contains(QLatin1String("children")));
+        for (const Property* property = Table; property->Name; ++property)
+            known += *property->Name && Object.contains(QLatin1String(property->Name));
+        if (known != Object.size())
+            FailUnknown(Control, Object, Path, Table);
         bounds_ = { Control.Left(), Control.Top(), Control.Width(), Control.Height() };
+        const Where place(Path);
         for (const Property* property = Table; property->Name; ++property) {
-            const QString name = QLatin1String(property->Name);
-            if (name.isEmpty() || Object.contains(name))
-                property->Set(*this, Control, Object.value(name), Path + QLatin1Char('.') + name);
+            const QLatin1String name(property->Name);
+            if (name.isEmpty()) {
+                property->Set(*this, Control, QJsonValue(), Where(place, name));
+            } else if (const auto found = Object.constFind(name); found != Object.constEnd()) {
+                property->Set(*this, Control, found.value(), Where(place, name));
+            }
         }
     }
 
-    int Integer(const QJsonValue& Value, const QString& Path) const
+    [[noreturn]] void FailUnknown(
+        const TControl& Control, const QJsonObject& Object, const QString& Path, const Property* Table) const
+    {
+        for (auto key = Object.begin(); key != Object.end(); ++key) {
+            const QString name = key.key();
+            if (name == QLatin1String("class") || name == QLatin1String("name")
+                || (&Control == &form_ && name == QLatin1String("children")))
+                continue;
+            bool known = false;
+            for (const Property* property = Table; property->Name && !known; ++property)
+                known = *property->Name && name == QLatin1String(property->Name);
+            if (!known)
+                Fail(Path + QLatin1Char('.') + name, QStringLiteral("unknown property"));
+        }
+        Fail(Path, QStringLiteral("unknown property"));
+    }
+
+    int Integer(const QJsonValue& Value, const Where& Path) const
     {
         const double number = Value.toDouble(0.5);
         if (!Value.isDouble() || number != std::trunc(number) || number < std::numeric_limits<int>::min()
@@ -339,7 +403,7 @@ private:
         return static_cast<int>(number);
     }
 
-    bool Boolean(const QJsonValue& Value, const QString& Path) const
+    bool Boolean(const QJsonValue& Value, const Where& Path) const
     {
         if (!Value.isBool())
             Fail(Path, QStringLiteral("expected true or false"));
@@ -348,10 +412,11 @@ private:
 
     template <class Enum, size_t N>
     Enum Named(
-        const QJsonValue& Value, const QString& Path, const std::pair<const char*, Enum> (&Names)[N]) const
+        const QJsonValue& Value, const Where& Path, const std::pair<const char*, Enum> (&Names)[N]) const
     {
+        const QString text = Value.toString();
         for (const auto& [name, value] : Names)
-            if (Value.toString() == QLatin1String(name))
+            if (text == QLatin1String(name))
                 return value;
         Fail(Path, QStringLiteral("unknown value %1").arg(Quoted(Value)));
     }
@@ -363,7 +428,7 @@ private:
             .chopped(1);
     }
 
-    std::string Text(const QJsonValue& Value, const QString& Path, TFontCharset Charset) const
+    std::string Text(const QJsonValue& Value, const Where& Path, TFontCharset Charset) const
     {
         if (!Value.isString())
             Fail(Path, QStringLiteral("expected a text"));
@@ -374,12 +439,11 @@ private:
         return *bytes;
     }
 
-    TNotifyEvent Handler(const QJsonValue& Value, const QString& Path)
+    TNotifyEvent Handler(const QJsonValue& Value, const Where& Path)
     {
-        const auto handler
-            = std::find_if(state_.Handlers.begin(), state_.Handlers.end(), [&](const auto& candidate) {
-                  return Value.isString() && candidate.Name == Value.toString().toStdString();
-              });
+        const std::string name = Value.isString() ? Value.toString().toStdString() : std::string();
+        const auto handler = std::find_if(state_.Handlers.begin(), state_.Handlers.end(),
+            [&](const auto& candidate) { return Value.isString() && candidate.Name == name; });
         if (handler == state_.Handlers.end())
             Fail(Path,
                 QStringLiteral("%1 publishes no handler named %2")
@@ -388,47 +452,69 @@ private:
         return handler->Call;
     }
 
-    TColor Color(const QJsonValue& Value, const QString& Path) const
+    TColor Color(const QJsonValue& Value, const Where& Path) const
     {
         static constexpr std::pair<const char*, TColor> colors[]
             = { { "clBtnFace", clBtnFace }, { "clWindowText", clWindowText } };
         return Named(Value, Path, colors);
     }
 
-    TFont Font(const QJsonValue& Value, const QString& Path) const
+    TFont Font(const QJsonValue& Value, const Where& Path) const
     {
         static constexpr std::pair<const char*, TFontCharset> charsets[]
             = { { "ANSI_CHARSET", ANSI_CHARSET }, { "DEFAULT_CHARSET", DEFAULT_CHARSET } };
         static constexpr std::pair<const char*, TFontStyle> styles[] = { { "fsBold", fsBold },
             { "fsItalic", fsItalic }, { "fsUnderline", fsUnderline }, { "fsStrikeOut", fsStrikeOut } };
+        // In the order the parser keeps keys in, so that of two faults the
+        // same is named as when the keys are listed.
+        static constexpr const char* keys[] = { "Charset", "Color", "Height", "Name", "Style" };
         if (!Value.isObject())
             Fail(Path, QStringLiteral("expected an object of Charset, Color, Height, Name and Style"));
         TFont font;
         const QJsonObject object = Value.toObject();
-        for (auto key = object.begin(); key != object.end(); ++key) {
-            const QString path = Path + QLatin1Char('.') + key.key();
-            if (key.key() == QLatin1String("Charset")) {
-                font.Charset = Named(key.value(), path, charsets);
-            } else if (key.key() == QLatin1String("Color")) {
-                font.Color = Color(key.value(), path);
-            } else if (key.key() == QLatin1String("Height")) {
-                font.Height = Integer(key.value(), path);
-                if (font.Height >= 0)
-                    Fail(path, QStringLiteral("expected a negative height: the character height in pixels"));
-            } else if (key.key() == QLatin1String("Name")) {
-                if (!key.value().isString() || key.value().toString().isEmpty())
-                    Fail(path, QStringLiteral("expected the name of a face"));
-                font.Name = key.value().toString().toStdString();
-            } else if (key.key() == QLatin1String("Style")) {
-                if (!key.value().isArray())
-                    Fail(path, QStringLiteral("expected a list of styles"));
-                for (const QJsonValue style : key.value().toArray())
-                    font.Style |= Named(style, path, styles);
-            } else {
-                Fail(path, QStringLiteral("unknown property"));
+        qsizetype known = 0;
+        for (const char* key : keys)
+            known += object.contains(QLatin1String(key));
+        if (known != object.size()) {
+            // Some key is unknown: the keys in turn, to fail at the first fault.
+            for (auto key = object.begin(); key != object.end(); ++key) {
+                const QString name = key.key();
+                SetFontValue(font, name, key.value(), Where(Path, name), charsets, styles);
             }
+            return font;
         }
+        for (const char* key : keys)
+            if (const auto found = object.constFind(QLatin1String(key)); found != object.constEnd())
+                SetFontValue(font, QLatin1String(key), found.value(), Where(Path, QLatin1String(key)),
+                    charsets, styles);
         return font;
+    }
+
+    template <class Key, class Charsets, class Styles>
+    void SetFontValue(TFont& font, const Key& Name, const QJsonValue& Value, const Where& path,
+        const Charsets& charsets, const Styles& styles) const
+    {
+        if (Name == QLatin1String("Charset")) {
+            font.Charset = Named(Value, path, charsets);
+        } else if (Name == QLatin1String("Color")) {
+            font.Color = Color(Value, path);
+        } else if (Name == QLatin1String("Height")) {
+            font.Height = Integer(Value, path);
+            if (font.Height >= 0)
+                Fail(path, QStringLiteral("expected a negative height: the character height in pixels"));
+        } else if (Name == QLatin1String("Name")) {
+            const QString face = Value.toString();
+            if (!Value.isString() || face.isEmpty())
+                Fail(path, QStringLiteral("expected the name of a face"));
+            font.Name = face.toStdString();
+        } else if (Name == QLatin1String("Style")) {
+            if (!Value.isArray())
+                Fail(path, QStringLiteral("expected a list of styles"));
+            for (const QJsonValue style : Value.toArray())
+                font.Style |= Named(style, path, styles);
+        } else {
+            Fail(path, QStringLiteral("unknown property"));
+        }
     }
 
     void ArrangeTabOrder()
@@ -446,65 +532,65 @@ private:
     }
 
     // The setters of the tables below.
-    static void SetFont(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetFont(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         C.SetFont(L.Font(V, P));
     }
-    static void SetParentFont(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetParentFont(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         C.SetParentFont(L.Boolean(V, P));
     }
-    static void SetLeft(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    static void SetLeft(Loader& L, TControl&, const QJsonValue& V, const Where& P)
     {
         L.bounds_.Left = L.Integer(V, P);
     }
-    static void SetTop(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    static void SetTop(Loader& L, TControl&, const QJsonValue& V, const Where& P)
     {
         L.bounds_.Top = L.Integer(V, P);
     }
-    static void SetWidth(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    static void SetWidth(Loader& L, TControl&, const QJsonValue& V, const Where& P)
     {
         L.bounds_.Width = L.Integer(V, P);
     }
-    static void SetHeight(Loader& L, TControl&, const QJsonValue& V, const QString& P)
+    static void SetHeight(Loader& L, TControl&, const QJsonValue& V, const Where& P)
     {
         L.bounds_.Height = L.Integer(V, P);
     }
-    static void ApplyBounds(Loader& L, TControl& C, const QJsonValue&, const QString&)
+    static void ApplyBounds(Loader& L, TControl& C, const QJsonValue&, const Where&)
     {
         C.SetBounds(L.bounds_.Left, L.bounds_.Top, L.bounds_.Width, L.bounds_.Height);
     }
-    static void SetCaption(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetCaption(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         C.SetCaption(L.Text(V, P, C.Font().Charset));
     }
-    static void SetColor(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetColor(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         static_cast<TCustomForm&>(C).SetColor(L.Color(V, P));
     }
-    static void SetPixelsPerInch(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetPixelsPerInch(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         static_cast<TCustomForm&>(C).SetPixelsPerInch(L.PixelsPerInch(V, P));
     }
-    static void SetTextHeight(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetTextHeight(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         static_cast<TCustomForm&>(C).SetTextHeight(L.Integer(V, P));
     }
-    static void SetOnShow(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetOnShow(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         static_cast<TCustomForm&>(C).OnShow = L.Handler(V, P);
     }
-    static void SetTabOrder(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetTabOrder(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         static_cast<TButton&>(C).SetTabOrder(L.Integer(V, P));
     }
-    static void SetOnClick(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetOnClick(Loader& L, TControl& C, const QJsonValue& V, const Where& P)
     {
         static_cast<TButton&>(C).OnClick = L.Handler(V, P);
     }
-    static void SetAutoSize(Loader& L, TControl& C, const QJsonValue& V, const QString& P)
+    static void SetAutoSize(Loader& L, TControl&, const QJsonValue& V, const Where& P)
     {
-        static_cast<TLabel&>(C).SetAutoSize(L.Boolean(V, P));
+        L.labelAutoSize_ = L.Boolean(V, P);
     }
 
     // In the order of setting. An entry without a name always runs: the
@@ -567,7 +653,7 @@ private:
 
     // Sizes in descriptions are pixels at 96 per inch; the toolkit scales them
     // for denser screens as a whole.
-    int PixelsPerInch(const QJsonValue& Value, const QString& Path) const
+    int PixelsPerInch(const QJsonValue& Value, const Where& Path) const
     {
         const int ppi = Integer(Value, Path);
         if (ppi != 96)
@@ -581,6 +667,7 @@ private:
     QString formName_;
     std::vector<QString> names_;
     Bounds bounds_ {};
+    bool labelAutoSize_ = true; // the loading label's, set once it is loaded
 };
 
 void LoadDescription(TCustomForm& Form)
