@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QMetaObject>
+#include <array>
 #include <cstdint>
 
 namespace forms::detail {
@@ -23,6 +24,23 @@ namespace {
     };
     constexpr std::uint8_t XDestroyNotify = 17;
 
+    // The start of the X server's key events, as the protocol lays it out.
+    struct XKeyEvent {
+        std::uint8_t ResponseType;
+        std::uint8_t Keycode;
+        std::uint16_t Sequence;
+        std::uint32_t Time;
+    };
+    constexpr std::uint8_t XKeyPress = 2;
+    constexpr std::uint8_t XKeyRelease = 3;
+
+    // The X server repeats a held key as a release and a press with the same
+    // time. The toolkit marks the pair as repeated only if it has read both
+    // at once, and only for the window that gets them; here every key event
+    // of the connection passes, in order, whichever window it is for.
+    std::array<std::uint32_t, 256> releasedAt {};
+    std::array<std::uint32_t, 256> repeatedAt {};
+
     // Another client may destroy a window of ours (xdotool windowclose does).
     // The toolkit notices only that it has been unmapped, so a modal one
     // would block the windows beneath for good.
@@ -32,9 +50,16 @@ namespace {
         {
             if (Type != "xcb_generic_event_t")
                 return false;
-            const auto* event = static_cast<const XDestroyNotifyEvent*>(Message);
-            if ((event->ResponseType & 0x7f) == XDestroyNotify)
-                Destroyed(event->Window);
+            const std::uint8_t type = static_cast<const std::uint8_t*>(Message)[0] & 0x7f;
+            if (type == XDestroyNotify) {
+                Destroyed(static_cast<const XDestroyNotifyEvent*>(Message)->Window);
+            } else if (type == XKeyRelease) {
+                const auto* key = static_cast<const XKeyEvent*>(Message);
+                releasedAt[key->Keycode] = key->Time;
+            } else if (type == XKeyPress) {
+                const auto* key = static_cast<const XKeyEvent*>(Message);
+                repeatedAt[key->Keycode] = releasedAt[key->Keycode] == key->Time ? key->Time : 0;
+            }
             return false;
         }
 
@@ -53,6 +78,11 @@ namespace {
     };
 
 } // namespace
+
+bool RepeatedKeyPress(quint32 Keycode, quint64 Time)
+{
+    return Time != 0 && Keycode < repeatedAt.size() && repeatedAt[Keycode] == Time;
+}
 
 void WatchNativeWindows()
 {

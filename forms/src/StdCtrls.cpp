@@ -1,15 +1,14 @@
 #include "Accessible.h"
 #include "Dispatch.h"
+#include "NativeWindows.h"
 #include "Text.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
-#include <utility>
 
 namespace forms {
 
@@ -19,18 +18,6 @@ namespace {
     {
         return Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space || Key == Qt::Key_Select;
     }
-
-    // The X server repeats a held key as a release and a press with the same
-    // time. The toolkit marks the pair as repeated only if it has read both
-    // at once; under load it reads them apart, and the press looks new. Keys
-    // that pass through a screen reader come back with no time at all, so
-    // only a real time on the same button makes a pair.
-    struct Release {
-        int Key = 0;
-        quint64 Time = 0;
-        const QObject* Button = nullptr;
-    };
-    Release lastRelease;
 
     // One press of a key is one click. The toolkit clicks on every press of
     // Enter, auto-repeated ones too, and a held Enter would go on to click
@@ -42,24 +29,13 @@ namespace {
     protected:
         void keyPressEvent(QKeyEvent* Event) override
         {
-            const Release before = std::exchange(lastRelease, {});
-            if (Clicks(Event->key())) {
-                const bool paired = before.Time != 0 && before.Key == Event->key()
-                    && before.Time == Event->timestamp() && before.Button == this
-                    && QGuiApplication::platformName() == QLatin1String("xcb");
-                if (Event->isAutoRepeat() || paired) {
-                    Event->accept();
-                    return;
-                }
+            if (Clicks(Event->key())
+                && (Event->isAutoRepeat()
+                    || detail::RepeatedKeyPress(Event->nativeScanCode(), Event->timestamp()))) {
+                Event->accept();
+                return;
             }
             QPushButton::keyPressEvent(Event);
-        }
-
-        void keyReleaseEvent(QKeyEvent* Event) override
-        {
-            if (Clicks(Event->key()) && !Event->isAutoRepeat())
-                lastRelease = { Event->key(), Event->timestamp(), this };
-            QPushButton::keyReleaseEvent(Event);
         }
     };
 
