@@ -168,12 +168,6 @@ namespace {
         return false;
     }
 
-    bool IsSet(const char* Name)
-    {
-        const char* value = std::getenv(Name);
-        return value && *value;
-    }
-
     // Where libdbus looks for dbus-launch: its own directory, then the PATH.
     bool CanAutolaunchBus()
     {
@@ -211,7 +205,7 @@ namespace {
         // address that fails at once stands in (the program starts no other
         // program that could miss the variable). An accessibility bus named
         // on the display (AT_SPI_BUS) still serves a screen reader.
-        if (CutWanted("bus") && !IsSet("DBUS_SESSION_BUS_ADDRESS") && !CanAutolaunchBus()) {
+        if (CutWanted("bus") && !Set("DBUS_SESSION_BUS_ADDRESS") && !CanAutolaunchBus()) {
             const char* runtime = std::getenv("XDG_RUNTIME_DIR");
             struct stat socket { };
             const std::string userBus = std::string(runtime ? runtime : "") + "/bus";
