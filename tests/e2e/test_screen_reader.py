@@ -46,6 +46,7 @@ class Program(harness.Program):
 
 
 class Orca(unittest.TestCase):
+    maxDiff = None
     """What Orca speaks as each window becomes active: its name, its role
     and what its labels show, then the focused button; each once. The keys
     are echoed, as Orca does by default."""
