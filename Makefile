@@ -47,7 +47,7 @@ sanitize-build: setup
 
 setup:
 	@if [ "$(SETUP)" = run ] && [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
-		echo "No display: run it on a desktop, or headless as: xvfb-run -a $(BUILD)/bin/handoff" >&2; exit 1; fi
+		echo "No display: run it in a desktop session, or headless with Debian's xvfb package as: xvfb-run -a ./make.sh run" >&2; exit 1; fi
 	@tools/setup $(SETUP)
 
 clean:
