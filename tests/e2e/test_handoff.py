@@ -71,6 +71,7 @@ class Handoff:
         self.program = harness.Program(DESKTOP, PROGRAM, scale)
         add_cleanup(self._finish)
         self._app = None
+        self._placed = set()
 
     def _finish(self):
         self.program.stop()
@@ -82,8 +83,9 @@ class Handoff:
     # Looking
 
     def window(self, title):
-        """The X id of the one open window with this title."""
-        return self.program.window(title)
+        """The X id of the one open window with this title, once it has
+        first stood where it was designed."""
+        return self.placed(title, self.program.window(title))
 
     def titles(self):
         return self.program.titles()
@@ -134,6 +136,37 @@ class Handoff:
         button = self.accessible_button(title)
         wait_for(f"the button of {title} to have the keyboard focus",
                  lambda: "focused" in ACCESSIBILITY.states(button))
+
+    # Placed: the windows seen at their designed frame, as the program
+    # itself sees its place, by X id.
+    SLACK = 2
+
+    def placed(self, title, window):
+        """Waits, the first time for each window, until it stands where a
+        person would first click it: at its designed frame (scaled), with
+        the program's own idea of its place the same as the X server's. A
+        window that the window manager still has to frame and move, or that
+        the program still has to fit to its frame, moves under a click
+        aimed at where it stood a moment before. Later moves (a maximize,
+        say) are the user's and are not waited out."""
+        if window in self._placed:
+            return window
+        designed = tuple(round(self.scale * v) for v in WINDOWS[title]["frame"])
+
+        def where():
+            frame = DESKTOP.frame_geometry(window)
+            client = DESKTOP.client_geometry(window)
+            seen = ACCESSIBILITY.extents(self.accessible_window(title))
+            near = all(abs(a - e) <= self.SLACK for a, e in zip(frame, designed)) and \
+                all(abs(a - e) <= self.SLACK for a, e in zip(seen, client))
+            return near or (frame, client, seen)
+
+        try:
+            wait_for(f"{title} to stand at its frame {designed}", lambda: where() is True)
+        except Failure as failure:
+            raise Failure(f"{failure}; frame, client area and the program's idea of it: {where()}") from None
+        self._placed.add(window)
+        return window
 
     # Doing
 
