@@ -10,3 +10,10 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:QCoreApplicationPrivate::sendThroughApplicationEventFilters\n"
            "leak:libdbus-1.so.3\n";
 }
+
+// What was let through is the toolkit's affair; the program's output stays
+// its own.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
