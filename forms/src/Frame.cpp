@@ -12,8 +12,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace forms::detail {
@@ -63,11 +66,20 @@ namespace {
         return x11;
     }
 
+    // An atom stays what it is while the connection lasts, so each is asked
+    // of the X server once rather than on every look at a frame.
     xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name)
     {
+        static std::map<std::pair<xcb_connection_t*, std::string>, xcb_atom_t> known;
+        const auto key = std::make_pair(Connection, std::string(Name));
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
         const auto reply = Own(xcb_intern_atom_reply(Connection,
             xcb_intern_atom(Connection, 0, static_cast<uint16_t>(std::strlen(Name)), Name), nullptr));
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        if (!reply)
+            return XCB_ATOM_NONE;
+        known.emplace(key, reply->atom);
+        return reply->atom;
     }
 
     // _NET_FRAME_EXTENTS: left, right, top, bottom, in device pixels.
