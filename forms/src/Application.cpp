@@ -151,8 +151,8 @@ namespace {
 
     // What the start leaves out, or does alongside, because the program does
     // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
-    // ("fonts", "input-method", "bus", comma-separated); unset, all are
-    // taken. The benchmark compares them one by one.
+    // ("fonts", "input-method", "bus", "gtk-bridge", comma-separated); unset,
+    // all are taken. The benchmark compares them one by one.
     bool CutWanted(const char* Name)
     {
         const char* list = std::getenv("HANDOFF_START_CUTS");
@@ -186,6 +186,7 @@ namespace {
     }
 
     bool inputMethodSet = false;
+    bool gtkBridgeSet = false;
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
     FontsAwaited* fontsAwaited = nullptr;
@@ -198,6 +199,16 @@ namespace {
         if (CutWanted("input-method") && !std::getenv("QT_IM_MODULE")) {
             setenv("QT_IM_MODULE", "none", 1);
             inputMethodSet = true;
+        }
+
+        // On GNOME the toolkit's GTK theme starts GTK, whose own accessibility
+        // bridge would put a second application of this name, with no
+        // windows in it, before a screen reader, and costs the start a
+        // connection to the display and one to the accessibility bus. The
+        // toolkit's own bridge serves the windows; GTK draws none of them.
+        if (CutWanted("gtk-bridge") && !std::getenv("NO_AT_BRIDGE")) {
+            setenv("NO_AT_BRIDGE", "1", 1);
+            gtkBridgeSet = true;
         }
 
         // With no session bus to be found, libdbus forks dbus-launch to find or
@@ -214,13 +225,17 @@ namespace {
         }
     }
 
-    // Once the toolkit has started: the input method variable as the user
-    // left it, then the font thread.
+    // Once the toolkit has started: the variables as the user left them,
+    // then the font thread.
     void FinishStart()
     {
         if (inputMethodSet) {
             unsetenv("QT_IM_MODULE");
             inputMethodSet = false;
+        }
+        if (gtkBridgeSet) {
+            unsetenv("NO_AT_BRIDGE");
+            gtkBridgeSet = false;
         }
         if (CutWanted("fonts")) {
             fontsAwaited = new FontsAwaited;

@@ -353,9 +353,9 @@ class Desktop:
 class Program:
     """One run of handoff on a Desktop, its standard error collected."""
 
-    def __init__(self, desktop, path, scale=None):
+    def __init__(self, desktop, path, scale=None, environment=None):
         self.desktop = desktop
-        env = dict(os.environ)
+        env = dict(os.environ, **(environment or {}))
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         if not desktop.wayland:
             env["QT_QPA_PLATFORM"] = "xcb"  # on Wayland the program chooses by itself
@@ -413,6 +413,17 @@ class Accessibility:
         self.pyatspi = pyatspi
         # A program that stops answering fails a call soon, not in 25 s.
         Atspi.set_timeout(5000, 15000)
+
+    def applications(self, pid):
+        """Every application on the accessibility bus with this process id."""
+        found = []
+        for app in self.pyatspi.Registry.getDesktop(0):
+            try:
+                if app is not None and app.get_process_id() == pid:
+                    found.append(app)
+            except Exception:
+                continue  # an application that has just gone
+        return found
 
     def application(self, pid):
         def probe():

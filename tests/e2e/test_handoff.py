@@ -64,11 +64,12 @@ def inside(rect, outer):
 class Handoff:
     """One run of the program and the moves a person makes on it."""
 
-    def __init__(self, add_cleanup, scale=None):
+    def __init__(self, add_cleanup, scale=None, environment=None):
         """Starts the program; add_cleanup (a test case's addCleanup, say)
-        takes what stops it and checks what it printed."""
+        takes what stops it and checks what it printed. environment adds
+        variables to the program's own."""
         self.scale = scale or 1
-        self.program = harness.Program(DESKTOP, PROGRAM, scale)
+        self.program = harness.Program(DESKTOP, PROGRAM, scale, environment)
         add_cleanup(self._finish)
         self._app = None
         self._placed = set()
@@ -470,6 +471,20 @@ class Accessibility(unittest.TestCase):
         handoff.close("Form3")
         wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
         handoff.close("Form2")
+        handoff.end()
+
+    def test_one_application_on_gnome(self):
+        # On GNOME the toolkit takes its look from GTK, which must not put
+        # an empty application of the same name before the screen reader.
+        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME"})
+
+        def registered():
+            found = [(app.name, app.childCount) for app in ACCESSIBILITY.applications(handoff.program.pid)]
+            return found if any(windows for _, windows in found) else None
+        applications = wait_for("the program's windows on the accessibility bus", registered)
+        with open(f"/proc/{handoff.program.pid}/maps") as maps:
+            self.assertIn("libgtk-3.so", maps.read(), "the toolkit did not start GTK for its GNOME theme")
+        self.assertEqual(applications, [("handoff", 1)])
         handoff.end()
 
 
