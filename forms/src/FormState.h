@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Frame.h"
+
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
@@ -33,6 +35,7 @@ struct TCustomForm::State {
 
     QEventLoop* ModalLoop = nullptr; // while ShowModal runs
     QPointer<ReleaseToken> Release; // while a release is pending
+    detail::ManagerQuestions Questions; // for the first show, put as the form is made
     QMargins Frame; // the frame that the client area was fitted into the bounds for
     bool Placed = false; // the bounds have been applied since they were set
     QRect Outer; // where the outer frame was last seen, framed

@@ -70,7 +70,7 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
         if (Watched == windowHandle() && Event->type() == QEvent::Expose)
-            form_.FrameSeen();
+            form_.Exposed();
         return false;
     }
 

@@ -105,16 +105,19 @@ void TCustomForm::PlaceBeforeShow()
     state_->Outer = QRect(Left(), Top(), Width(), Height());
     // The window manager is asked which frame it will put around the window
     // before the window is made, and again once it is, before the map.
-    std::optional<QMargins> frame = detail::RequestFrame(*handle_);
-    state_->Frame = frame.value_or(QMargins());
+    const detail::FrameAnswer answer = detail::RequestFrame(*handle_, state_->Questions);
+    state_->Frame = answer.Frame.value_or(QMargins());
     handle_->setGeometry(ClientBounds(*this, state_->Frame));
-    if (frame) {
+    if (answer.Frame && answer.Managed) {
         handle_->winId();
-        if (const std::optional<QMargins> own = detail::RequestFrame(*handle_))
+        if (const std::optional<QMargins> own = detail::RequestFrame(*handle_, state_->Questions).Frame)
             state_->Frame = *own;
         detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
     }
-    state_->Placed = frame.has_value();
+    // With no window manager the window is made where it is to stand, on
+    // the root, and nothing frames it until one comes.
+    state_->Unframed = !answer.Managed;
+    state_->Placed = answer.Frame.has_value();
 }
 
 void TCustomForm::FrameSeen()
@@ -134,6 +137,16 @@ void TCustomForm::FrameSeen()
     state_->Frame = *frame;
     detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
     handle_->setUpdatesEnabled(true);
+}
+
+// An exposure may come with the frame that a window waits for, or from a
+// frame moved without a word to the window. A window on the root with no
+// window manager learns nothing from it: one that comes frames it anew,
+// which its events tell.
+void TCustomForm::Exposed()
+{
+    if (!state_->Placed || !state_->Unframed)
+        FrameSeen();
 }
 
 // Where the user and the window manager put the window stands. Only when a

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <xcb/xcb.h>
@@ -67,11 +67,12 @@ namespace {
     }
 
     // An atom stays what it is while the connection lasts, so each is asked
-    // of the X server once rather than on every look at a frame.
+    // of the X server once rather than on every look at a frame. Names are
+    // the program's own literals, which last as long.
     xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name)
     {
-        static std::map<std::pair<xcb_connection_t*, std::string>, xcb_atom_t> known;
-        const auto key = std::make_pair(Connection, std::string(Name));
+        static std::map<std::pair<xcb_connection_t*, std::string_view>, xcb_atom_t> known;
+        const auto key = std::make_pair(Connection, std::string_view(Name));
         if (const auto found = known.find(key); found != known.end())
             return found->second;
         const auto reply = Own(xcb_intern_atom_reply(Connection,
@@ -140,17 +141,101 @@ namespace {
             scale(Native.left()), scale(Native.top()), scale(Native.right()), scale(Native.bottom()));
     }
 
-    bool Supported(const X11& X, xcb_atom_t Wanted)
+    xcb_get_property_cookie_t AskSupported(xcb_connection_t* Connection, xcb_window_t Root)
     {
-        const xcb_atom_t supported = Atom(X.Connection, "_NET_SUPPORTED");
-        const auto reply = Own(xcb_get_property_reply(X.Connection,
-            xcb_get_property(X.Connection, 0, X.Root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
-        if (!reply || reply->format != 32)
+        return xcb_get_property(
+            Connection, 0, Root, Atom(Connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);
+    }
+
+    bool Lists(const xcb_get_property_reply_t* Supported, xcb_atom_t Wanted)
+    {
+        if (!Supported || Supported->format != 32)
             return false;
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-        const int count = xcb_get_property_value_length(reply.get()) / 4;
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(Supported));
+        const int count = xcb_get_property_value_length(Supported) / 4;
         return std::find(atoms, atoms + count, Wanted) != atoms + count;
     }
+
+    bool Supported(const X11& X, xcb_atom_t Wanted)
+    {
+        const auto reply
+            = Own(xcb_get_property_reply(X.Connection, AskSupported(X.Connection, X.Root), nullptr));
+        return Lists(reply.get(), Wanted);
+    }
+
+    xcb_connection_t* Connection()
+    {
+        auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return native ? native->connection() : nullptr;
+    }
+
+    // What the X server tells of the window manager.
+    struct Manager {
+        bool Redirects = true; // it takes the root's windows to frame them
+        xcb_window_t Check = XCB_WINDOW_NONE; // its check window, which tells one from another
+        bool AnswersRequests = false; // it says it answers _NET_REQUEST_FRAME_EXTENTS
+    };
+
+} // namespace
+
+// The questions in flight, all three at once.
+struct ManagerQuestions::Asked {
+    xcb_connection_t* Connection;
+    std::chrono::steady_clock::time_point When;
+    xcb_get_window_attributes_cookie_t Root;
+    xcb_get_property_cookie_t Check;
+    xcb_get_property_cookie_t Supported;
+
+    explicit Asked(xcb_connection_t* Connection)
+        : Connection(Connection)
+        , When(std::chrono::steady_clock::now())
+    {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data->root;
+        Root = xcb_get_window_attributes(Connection, root);
+        Check = xcb_get_property(
+            Connection, 0, root, Atom(Connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
+        Supported = AskSupported(Connection, root);
+        xcb_flush(Connection);
+    }
+
+    Manager Read() const
+    {
+        Manager manager;
+        const auto root = Own(xcb_get_window_attributes_reply(Connection, Root, nullptr));
+        const auto check = Own(xcb_get_property_reply(Connection, Check, nullptr));
+        const auto supported = Own(xcb_get_property_reply(Connection, Supported, nullptr));
+        manager.Redirects = !root || (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        if (check && xcb_get_property_value_length(check.get()) == 4)
+            manager.Check = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
+        manager.AnswersRequests = Lists(supported.get(), Atom(Connection, "_NET_REQUEST_FRAME_EXTENTS"));
+        return manager;
+    }
+
+    // Answers that nobody reads would wait in the connection as long as it
+    // lasts.
+    void Drop() const
+    {
+        if (Connection != detail::Connection())
+            return; // gone with the toolkit
+        xcb_discard_reply(Connection, Root.sequence);
+        xcb_discard_reply(Connection, Check.sequence);
+        xcb_discard_reply(Connection, Supported.sequence);
+    }
+};
+
+ManagerQuestions::ManagerQuestions()
+{
+    if (xcb_connection_t* connection = Connection())
+        asked_ = std::make_unique<Asked>(connection);
+}
+
+ManagerQuestions::~ManagerQuestions()
+{
+    if (asked_)
+        asked_->Drop();
+}
+
+namespace {
 
     // Passes on what may make a window's frame known: the window manager
     // framing it, publishing its extents, moving it in its frame.
@@ -209,32 +294,34 @@ void WatchFrames(void (*Seen)(QWidget&))
     watched->installNativeEventFilter(watch.get());
 }
 
-std::optional<QMargins> RequestFrame(QWidget& Window)
+FrameAnswer RequestFrame(QWidget& Window, ManagerQuestions& Questions)
 {
     // A window not made yet is asked for with a stand-in, so that it can be
     // made at its place and size.
     const bool made = Window.testAttribute(Qt::WA_WState_Created);
     std::optional<X11> x = Display(Window, made);
     if (!x)
-        return std::nullopt;
+        return {};
+    // Answers that have waited long may be out of date.
+    constexpr auto fresh = 1s;
+    if (!Questions.asked_ || Questions.asked_->Connection != x->Connection
+        || std::chrono::steady_clock::now() - Questions.asked_->When > fresh) {
+        if (Questions.asked_)
+            Questions.asked_->Drop();
+        Questions.asked_ = std::make_unique<ManagerQuestions::Asked>(x->Connection);
+    }
+    const Manager manager = Questions.asked_->Read();
+    Questions.asked_.reset();
+
     // Where no window manager redirects the root's windows, none frames them.
-    const auto root = Own(xcb_get_window_attributes_reply(
-        x->Connection, xcb_get_window_attributes(x->Connection, x->Root), nullptr));
-    if (root && !(root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT))
-        return QMargins();
-    const xcb_atom_t request = Atom(x->Connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = Atom(x->Connection, "_NET_FRAME_EXTENTS");
+    if (!manager.Redirects)
+        return { QMargins(), false };
     // The window manager is known by its check window.
     static xcb_window_t silent = XCB_WINDOW_NONE;
-    const auto check = Own(xcb_get_property_reply(x->Connection,
-        xcb_get_property(x->Connection, 0, x->Root, Atom(x->Connection, "_NET_SUPPORTING_WM_CHECK"),
-            XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
-    const xcb_window_t manager = check && xcb_get_property_value_length(check.get()) == 4
-        ? *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()))
-        : xcb_window_t(XCB_WINDOW_NONE);
-    if (!Supported(*x, request) || (manager != XCB_WINDOW_NONE && manager == silent))
-        return std::nullopt;
+    if (!manager.AnswersRequests || (manager.Check != XCB_WINDOW_NONE && manager.Check == silent))
+        return {};
+    const xcb_atom_t request = Atom(x->Connection, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = Atom(x->Connection, "_NET_FRAME_EXTENTS");
     if (!made) {
         x->Window = xcb_generate_id(x->Connection);
         xcb_create_window(x->Connection, XCB_COPY_FROM_PARENT, x->Window, x->Root, 0, 0, 1, 1, 0,
@@ -260,10 +347,10 @@ std::optional<QMargins> RequestFrame(QWidget& Window)
     const auto deadline = std::chrono::steady_clock::now() + FrameAnswerWait;
     while (true) {
         if (const std::optional<QMargins> answer = PublishedExtents(*x, extents))
-            return ToIndependent(*answer, x->Ratio);
+            return { ToIndependent(*answer, x->Ratio) };
         if (std::chrono::steady_clock::now() > deadline) {
-            silent = manager;
-            return std::nullopt;
+            silent = manager.Check;
+            return {};
         }
         std::this_thread::sleep_for(Poll);
     }

@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -18,11 +19,38 @@ namespace forms::detail {
 // changed on X11 (framed, extents published, moved in its frame).
 void WatchFrames(void (*Seen)(QWidget&));
 
-// Asks the window manager, before the window is mapped, which frame it will
-// put around it, and waits a moment for the answer. Empty where the window
-// manager does not answer before the map, or cannot be asked; no margins
-// where there is no window manager.
-std::optional<QMargins> RequestFrame(QWidget& Window);
+// What the window manager says, before a window is mapped, of the frame it
+// will put around it.
+struct FrameAnswer {
+    // Empty where the window manager does not answer before the map, or
+    // cannot be asked; no margins where there is no window manager.
+    std::optional<QMargins> Frame;
+    // Whether a window manager takes the screen's windows to frame them.
+    bool Managed = true;
+};
+
+// What a window's first show asks the X server of the window manager
+// before it asks the window manager itself: whether there is one, which,
+// and what it answers. The questions are put as the window's form is made,
+// so that the show finds the answers there rather than waits for them;
+// answers that have waited longer than a moment are asked again.
+class ManagerQuestions {
+public:
+    ManagerQuestions();
+    ~ManagerQuestions();
+    ManagerQuestions(const ManagerQuestions&) = delete;
+    ManagerQuestions& operator=(const ManagerQuestions&) = delete;
+
+    struct Asked;
+
+private:
+    friend FrameAnswer RequestFrame(QWidget& Window, ManagerQuestions& Questions);
+    std::unique_ptr<Asked> asked_;
+};
+
+// Asks the window manager which frame it will put around the window, and
+// waits a moment for the answer.
+FrameAnswer RequestFrame(QWidget& Window, ManagerQuestions& Questions);
 
 // The frame around the window as it stands now; empty while the window
 // manager has not framed it yet.

@@ -91,6 +91,7 @@ private:
     void StayAbove(QWidget* Active);
     void PlaceBeforeShow();
     void FrameSeen();
+    void Exposed();
     void KeepPlace();
 
     TColor color_ = clBtnFace;
