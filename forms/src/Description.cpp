@@ -304,12 +304,13 @@ private:
     {
         const QJsonObject object = Value.toObject();
         const QString name = object.value(QStringLiteral("name")).toString();
-        const QString path = formName_ + QLatin1Char('.') + (name.isEmpty() ? QStringLiteral("?") : name);
+        const Where window(formName_);
+        const Where place = name.isEmpty() ? Where(window, QLatin1String("?")) : Where(window, name);
         if (!Value.isObject() || name.isEmpty())
-            Fail(path, QStringLiteral("a component needs a name"));
+            Fail(place, QStringLiteral("a component needs a name"));
         names_.push_back(name);
         if (std::count(names_.begin(), names_.end(), name) > 1)
-            Fail(path, QStringLiteral("a second component of this name"));
+            Fail(place, QStringLiteral("a second component of this name"));
 
         const QString className = object.value(QStringLiteral("class")).toString();
         TControl* control = nullptr;
@@ -323,7 +324,7 @@ private:
             control = label;
             properties = LabelProperties();
         } else {
-            Fail(path + QStringLiteral(".class"), QStringLiteral("unknown class \"%1\"").arg(className));
+            Fail(Where(place, QLatin1String("class")), QStringLiteral("unknown class \"%1\"").arg(className));
         }
         const std::string nameText = name.toStdString();
         control->SetName(nameText);
@@ -332,11 +333,11 @@ private:
         const auto field = std::find_if(state_.Fields.begin(), state_.Fields.end(),
             [&](const auto& candidate) { return candidate.Name == nameText; });
         if (field == state_.Fields.end())
-            Fail(path,
+            Fail(place,
                 QStringLiteral("%1 publishes no component named %2")
                     .arg(QString::fromStdString(form_.ClassName()), name));
         if (!field->Bind(control))
-            Fail(path + QStringLiteral(".class"),
+            Fail(Where(place, QLatin1String("class")),
                 QStringLiteral("%1 declares %2 as %3, not %4")
                     .arg(QString::fromStdString(form_.ClassName()), name,
                         QString::fromStdString(ClassNameOf(*field->Type)), className));
@@ -347,14 +348,14 @@ private:
         if (label)
             label->SetAutoSize(false);
         labelAutoSize_ = true;
-        Apply(*control, object, path, properties);
+        Apply(*control, object, place, properties);
         if (label && labelAutoSize_)
             label->SetAutoSize(true);
     }
 
     // Sets the properties in the table's order, which is not the file's:
     // a caption is encoded in the font's charset, so the font comes first.
-    void Apply(TControl& Control, const QJsonObject& Object, const QString& Path, const Property* Table)
+    void Apply(TControl& Control, const QJsonObject& Object, const Where& Place, const Property* Table)
     {
         // Each key the table knows is looked up by name; only when some key
         // is left over are the keys listed, to name the unknown one.
@@ -364,21 +365,20 @@ private:
         for (const Property* property = Table; property->Name; ++property)
             known += *property->Name && Object.contains(QLatin1String(property->Name));
         if (known != Object.size())
-            FailUnknown(Control, Object, Path, Table);
+            FailUnknown(Control, Object, Place, Table);
         bounds_ = { Control.Left(), Control.Top(), Control.Width(), Control.Height() };
-        const Where place(Path);
         for (const Property* property = Table; property->Name; ++property) {
             const QLatin1String name(property->Name);
             if (name.isEmpty()) {
-                property->Set(*this, Control, QJsonValue(), Where(place, name));
+                property->Set(*this, Control, QJsonValue(), Where(Place, name));
             } else if (const auto found = Object.constFind(name); found != Object.constEnd()) {
-                property->Set(*this, Control, found.value(), Where(place, name));
+                property->Set(*this, Control, found.value(), Where(Place, name));
             }
         }
     }
 
     [[noreturn]] void FailUnknown(
-        const TControl& Control, const QJsonObject& Object, const QString& Path, const Property* Table) const
+        const TControl& Control, const QJsonObject& Object, const Where& Place, const Property* Table) const
     {
         for (auto key = Object.begin(); key != Object.end(); ++key) {
             const QString name = key.key();
@@ -389,9 +389,9 @@ private:
             for (const Property* property = Table; property->Name && !known; ++property)
                 known = *property->Name && name == QLatin1String(property->Name);
             if (!known)
-                Fail(Path + QLatin1Char('.') + name, QStringLiteral("unknown property"));
+                Fail(Where(Place, name), QStringLiteral("unknown property"));
         }
-        Fail(Path, QStringLiteral("unknown property"));
+        Fail(Place, QStringLiteral("unknown property"));
     }
 
     int Integer(const QJsonValue& Value, const Where& Path) const
