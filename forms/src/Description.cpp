@@ -229,7 +229,11 @@ public:
         const QJsonValue children = root.value(QStringLiteral("children"));
         if (!children.isUndefined() && !children.isArray())
             Fail(formName_ + QStringLiteral(".children"), QStringLiteral("expected a list of components"));
-        for (const QJsonValue child : children.toArray())
+        // Walked as a const array: a mutable one shares the catalogue's
+        // document and would be copied before the first step.
+        const QJsonArray list = children.toArray();
+        names_.reserve(static_cast<size_t>(list.size()));
+        for (const QJsonValue child : list)
             LoadChild(child);
 
         for (const auto& field : state_.Fields)
@@ -510,7 +514,8 @@ private:
         } else if (Name == QLatin1String("Style")) {
             if (!Value.isArray())
                 Fail(path, QStringLiteral("expected a list of styles"));
-            for (const QJsonValue style : Value.toArray())
+            const QJsonArray list = Value.toArray();
+            for (const QJsonValue style : list)
                 font.Style |= Named(style, path, styles);
         } else {
             Fail(path, QStringLiteral("unknown property"));
