@@ -108,6 +108,20 @@ namespace {
         }
     };
 
+    // The names in a description are ASCII nearly always: they are copied
+    // straight, without the UTF-8 buffer that QString::toStdString fills.
+    std::string StdString(const QString& Text)
+    {
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(Text.size()));
+        for (const QChar c : Text) {
+            if (c.unicode() >= 0x80)
+                return Text.toStdString();
+            bytes.push_back(static_cast<char>(c.unicode()));
+        }
+        return bytes;
+    }
+
     QJsonObject Parse(const QByteArray& Text, const QString& Source)
     {
         QJsonParseError error;
@@ -217,11 +231,11 @@ public:
         if (!root.value(QStringLiteral("name")).isString() || formName_.isEmpty())
             Fail(QStringLiteral("name"), QStringLiteral("the window has no name"));
         const QString className = root.value(QStringLiteral("class")).toString();
-        if (className.toStdString() != form_.ClassName())
+        if (StdString(className) != form_.ClassName())
             Fail(formName_ + QStringLiteral(".class"),
                 QStringLiteral("describes %1, not %2")
                     .arg(className, QString::fromStdString(form_.ClassName())));
-        form_.SetName(formName_.toStdString());
+        form_.SetName(StdString(formName_));
         form_.Handle()->setObjectName(formName_);
 
         Apply(form_, root, formName_, FormProperties());
@@ -330,7 +344,7 @@ private:
         } else {
             Fail(Where(place, QLatin1String("class")), QStringLiteral("unknown class \"%1\"").arg(className));
         }
-        const std::string nameText = name.toStdString();
+        const std::string nameText = StdString(name);
         control->SetName(nameText);
         control->Handle()->setObjectName(name);
 
@@ -445,7 +459,7 @@ private:
 
     TNotifyEvent Handler(const QJsonValue& Value, const Where& Path)
     {
-        const std::string name = Value.isString() ? Value.toString().toStdString() : std::string();
+        const std::string name = Value.isString() ? StdString(Value.toString()) : std::string();
         const auto handler = std::find_if(state_.Handlers.begin(), state_.Handlers.end(),
             [&](const auto& candidate) { return Value.isString() && candidate.Name == name; });
         if (handler == state_.Handlers.end())
@@ -510,7 +524,7 @@ private:
             const QString face = Value.toString();
             if (!Value.isString() || face.isEmpty())
                 Fail(path, QStringLiteral("expected the name of a face"));
-            font.Name = face.toStdString();
+            font.Name = StdString(face);
         } else if (Name == QLatin1String("Style")) {
             if (!Value.isArray())
                 Fail(path, QStringLiteral("expected a list of styles"));
