@@ -24,12 +24,14 @@
 #include <forms/StdCtrls.h>
 #include <limits>
 #include <map>
+#include <typeindex>
 
 namespace forms::detail {
 
 namespace {
 
     struct Description {
+        std::string ClassName; // of the forms it is made for
         QString Source;
         QByteArray Text;
         QJsonObject Root;
@@ -156,28 +158,31 @@ namespace {
             return catalogue;
         }
 
-        const Description& Find(const std::string& ClassName)
+        // By type, which spares spelling out a class name for every form made.
+        const Description& Find(const std::type_info& Type)
         {
-            if (const auto found = byClass_.find(ClassName); found != byClass_.end())
+            if (const auto found = byClass_.find(Type); found != byClass_.end())
                 return found->second;
-            const QString directory = QStringLiteral(":/forms/") + QString::fromStdString(ClassName);
+            const std::string className = ClassNameOf(Type);
+            const QString directory = QStringLiteral(":/forms/") + QString::fromStdString(className);
             const ResourceDirectory entries(directory);
             const QStringList files
                 = entries.isValid() && entries.isDir() ? entries.children() : QStringList();
             if (files.isEmpty())
-                throw EResNotFound("The program holds no window description of class " + ClassName);
+                throw EResNotFound("The program holds no window description of class " + className);
             if (files.size() > 1)
-                throw EResNotFound("The program holds more than one window description of class " + ClassName
+                throw EResNotFound("The program holds more than one window description of class " + className
                     + ": " + files.join(QStringLiteral(", ")).toStdString());
             Description description;
+            description.ClassName = className;
             description.Source = files.first();
             description.Text = QResource(directory + QLatin1Char('/') + files.first()).uncompressedData();
             description.Root = Parse(description.Text, description.Source);
-            return byClass_.emplace(ClassName, std::move(description)).first->second;
+            return byClass_.emplace(Type, std::move(description)).first->second;
         }
 
     private:
-        std::map<std::string, Description> byClass_;
+        std::map<std::type_index, Description> byClass_;
     };
 
 } // namespace
@@ -231,7 +236,7 @@ public:
         if (!root.value(QStringLiteral("name")).isString() || formName_.isEmpty())
             Fail(QStringLiteral("name"), QStringLiteral("the window has no name"));
         const QString className = root.value(QStringLiteral("class")).toString();
-        if (StdString(className) != form_.ClassName())
+        if (StdString(className) != source_.ClassName)
             Fail(formName_ + QStringLiteral(".class"),
                 QStringLiteral("describes %1, not %2")
                     .arg(className, QString::fromStdString(form_.ClassName())));
@@ -691,12 +696,13 @@ private:
 
 void LoadDescription(TCustomForm& Form)
 {
-    Loader(Form, Catalogue::Instance().Find(Form.ClassName())).Load();
+    Loader(Form, Catalogue::Instance().Find(typeid(Form))).Load();
 }
 
 void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source)
 {
     Description description;
+    description.ClassName = Form.ClassName();
     description.Source = QString::fromUtf8(Source.data(), static_cast<qsizetype>(Source.size()));
     description.Text = QByteArray(Text.data(), static_cast<qsizetype>(Text.size()));
     description.Root = Parse(description.Text, description.Source);
