@@ -24,6 +24,7 @@
 #include <forms/StdCtrls.h>
 #include <limits>
 #include <map>
+#include <optional>
 #include <typeindex>
 
 namespace forms::detail {
@@ -482,7 +483,7 @@ private:
         return Named(Value, Path, colors);
     }
 
-    TFont Font(const QJsonValue& Value, const Where& Path) const
+    TFont Font(const QJsonValue& Value, const Where& Path)
     {
         static constexpr std::pair<const char*, TFontCharset> charsets[]
             = { { "ANSI_CHARSET", ANSI_CHARSET }, { "DEFAULT_CHARSET", DEFAULT_CHARSET } };
@@ -493,8 +494,12 @@ private:
         static constexpr const char* keys[] = { "Charset", "Color", "Height", "Name", "Style" };
         if (!Value.isObject())
             Fail(Path, QStringLiteral("expected an object of Charset, Color, Height, Name and Style"));
-        TFont font;
+        // A window's controls mostly repeat one font: a font like the last
+        // one read gives what that gave, and is not read again.
         const QJsonObject object = Value.toObject();
+        if (lastFont_ && object == lastFont_->first)
+            return lastFont_->second;
+        TFont font;
         qsizetype known = 0;
         for (const char* key : keys)
             known += object.contains(QLatin1String(key));
@@ -510,6 +515,7 @@ private:
             if (const auto found = object.constFind(QLatin1String(key)); found != object.constEnd())
                 SetFontValue(font, QLatin1String(key), found.value(), Where(Path, QLatin1String(key)),
                     charsets, styles);
+        lastFont_.emplace(object, font);
         return font;
     }
 
@@ -692,6 +698,7 @@ private:
     std::vector<QString> names_;
     Bounds bounds_ {};
     bool labelAutoSize_ = true; // the loading label's, set once it is loaded
+    std::optional<std::pair<QJsonObject, TFont>> lastFont_; // the last font read, and what it gave
 };
 
 void LoadDescription(TCustomForm& Form)
