@@ -252,6 +252,10 @@ QAccessibleInterface* AccessibleFactory(const QString&, QObject* Object)
 
 void LabelTextChanged(QWidget* Label)
 {
+    // With no assistive technology listening, the toolkit would still look
+    // up, or make, the window's accessible object for the event, and drop it.
+    if (!QAccessible::isActive())
+        return;
     QAccessibleEvent event(Label->window(), QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
