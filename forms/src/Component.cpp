@@ -26,8 +26,13 @@ std::string TObject::ClassName() const
 TComponent::TComponent(TComponent* AOwner)
     : owner_(AOwner)
 {
-    if (owner_)
+    if (owner_) {
+        // An owner mostly owns a few: room for several is made at once,
+        // rather than by steps as each comes.
+        if (owner_->components_.capacity() == 0)
+            owner_->components_.reserve(8);
         owner_->components_.push_back(this);
+    }
 }
 
 TComponent::~TComponent()
