@@ -95,9 +95,13 @@ const TFont& TControl::Font() const
 
 void TControl::SetFont(const TFont& Value)
 {
+    // Nothing changes where the font shown stays: a form's description
+    // mostly gives the font that the form has from the start.
+    const bool same = Value == font_ && (!parentFont_ || form_ == this);
     font_ = Value;
     parentFont_ = false;
-    FontChanged();
+    if (!same)
+        FontChanged();
 }
 
 void TControl::SetParentFont(bool Value)
