@@ -10,9 +10,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -151,8 +153,9 @@ namespace {
 
     // What the start leaves out, or does alongside, because the program does
     // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
-    // ("fonts", "input-method", "bus", "gtk-bridge", comma-separated); unset,
-    // all are taken. The benchmark compares them one by one.
+    // ("fontconfig", "fonts", "input-method", "bus", "gtk-bridge",
+    // comma-separated); unset, all are taken. The benchmark compares them one
+    // by one.
     bool CutWanted(const char* Name)
     {
         const char* list = std::getenv("HANDOFF_START_CUTS");
@@ -185,8 +188,37 @@ namespace {
         return false;
     }
 
+    // Fontconfig's own start, reading some seventy configuration files, needs
+    // nothing of the toolkit: on a thread it runs alongside the toolkit's
+    // start, and the toolkit's font database finds it done. Fontconfig reads
+    // the environment, and nothing guards that against a change, so the
+    // thread runs only while the start changes no variable: it is joined
+    // before the start puts its own back, and it is not started where the
+    // toolkit takes a launcher's variables away. Fontconfig comes with the
+    // toolkit's GUI library; the program does not link it itself.
+    class FontconfigStarted {
+    public:
+        FontconfigStarted()
+        {
+            using Initialize = int (*)();
+            if (auto* initialize = reinterpret_cast<Initialize>(dlsym(RTLD_DEFAULT, "FcInit")))
+                thread_ = std::thread(initialize);
+        }
+        ~FontconfigStarted()
+        {
+            if (thread_.joinable())
+                thread_.join();
+        }
+        FontconfigStarted(const FontconfigStarted&) = delete;
+        FontconfigStarted& operator=(const FontconfigStarted&) = delete;
+
+    private:
+        std::thread thread_;
+    };
+
     bool inputMethodSet = false;
     bool gtkBridgeSet = false;
+    std::optional<FontconfigStarted> fontconfigStarted;
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
     FontsAwaited* fontsAwaited = nullptr;
@@ -223,12 +255,17 @@ namespace {
             if (!runtime || !*runtime || stat(userBus.c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode))
                 setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         }
+
+        if (CutWanted("fontconfig") && !std::getenv("DESKTOP_STARTUP_ID")
+            && !std::getenv("DESKTOP_AUTOSTART_ID"))
+            fontconfigStarted.emplace();
     }
 
-    // Once the toolkit has started: the variables as the user left them,
-    // then the font thread.
+    // Once the toolkit has started: fontconfig's thread joined, the variables
+    // as the user left them, then the font database's thread.
     void FinishStart()
     {
+        fontconfigStarted.reset();
         if (inputMethodSet) {
             unsetenv("QT_IM_MODULE");
             inputMethodSet = false;
