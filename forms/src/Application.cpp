@@ -4,17 +4,19 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
-#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <thread>
@@ -153,8 +155,8 @@ namespace {
 
     // What the start leaves out, or does alongside, because the program does
     // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
-    // ("fontconfig", "fonts", "input-method", "bus", "gtk-bridge",
-    // comma-separated); unset, all are taken. The benchmark compares them one
+    // ("fontconfig", "fonts", "gtk-theme", "input-method", "bus",
+    // "gtk-bridge", comma-separated); unset, all are taken. The benchmark compares them one
     // by one.
     bool CutWanted(const char* Name)
     {
@@ -188,37 +190,71 @@ namespace {
         return false;
     }
 
-    // Fontconfig's own start, reading some seventy configuration files, needs
-    // nothing of the toolkit: on a thread it runs alongside the toolkit's
-    // start, and the toolkit's font database finds it done. Fontconfig reads
-    // the environment, and nothing guards that against a change, so the
-    // thread runs only while the start changes no variable: it is joined
-    // before the start puts its own back, and it is not started where the
-    // toolkit takes a launcher's variables away. Fontconfig comes with the
-    // toolkit's GUI library; the program does not link it itself.
-    class FontconfigStarted {
+    // Work that needs nothing of the toolkit, on a thread alongside the
+    // toolkit's start. The work reads the environment, and nothing guards
+    // that against a change, so such a thread runs only while the start
+    // changes no variable: it is started after the start has set its own,
+    // and joined before the start puts them back.
+    class Alongside {
     public:
-        FontconfigStarted()
+        template <typename Work>
+        explicit Alongside(Work&& W)
+            : thread_(std::forward<Work>(W))
         {
-            using Initialize = int (*)();
-            if (auto* initialize = reinterpret_cast<Initialize>(dlsym(RTLD_DEFAULT, "FcInit")))
-                thread_ = std::thread(initialize);
         }
-        ~FontconfigStarted()
+        Alongside(Alongside&&) = default;
+        Alongside& operator=(Alongside&&) = delete;
+        ~Alongside()
         {
             if (thread_.joinable())
                 thread_.join();
         }
-        FontconfigStarted(const FontconfigStarted&) = delete;
-        FontconfigStarted& operator=(const FontconfigStarted&) = delete;
 
     private:
         std::thread thread_;
     };
 
+    // Fontconfig's own start reads some seventy configuration files; the
+    // toolkit's font database finds it done. It is not started where the
+    // toolkit takes a launcher's variables away. Fontconfig comes with the
+    // toolkit's GUI library; the program does not link it itself.
+    void StartFontconfig(std::vector<Alongside>& Threads)
+    {
+        if (Set("DESKTOP_STARTUP_ID") || Set("DESKTOP_AUTOSTART_ID"))
+            return;
+        using Initialize = int (*)();
+        if (auto* initialize = reinterpret_cast<Initialize>(dlsym(RTLD_DEFAULT, "FcInit")))
+            Threads.emplace_back(initialize);
+    }
+
+    // On every desktop but KDE the toolkit loads its GTK theme, and with it
+    // GTK and some forty libraries, once it has connected to the display. On a
+    // thread they load while it connects: the toolkit's display plugin, and
+    // the cursor library it loads while connecting, are loaded first, for
+    // loading takes a lock that would hold the connection up. Where the user
+    // names a theme, a plugin directory or another platform, nothing is
+    // loaded ahead.
+    void LoadThemeAhead(std::vector<Alongside>& Threads)
+    {
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (!desktop || !*desktop || std::strstr(desktop, "KDE") || Set("QT_QPA_PLATFORMTHEME")
+            || Set("QT_PLUGIN_PATH") || Set("QT_QPA_PLATFORM_PLUGIN_PATH") || Set("WAYLAND_DISPLAY")
+            || (platform && *platform && std::strcmp(platform, "xcb") != 0))
+            return;
+        const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+        const QByteArray display = QFile::encodeName(plugins + QLatin1String("/platforms/libqxcb.so"));
+        QByteArray theme = QFile::encodeName(plugins + QLatin1String("/platformthemes/libqgtk3.so"));
+        if (access(theme.constData(), R_OK) != 0 || !dlopen(display.constData(), RTLD_LAZY | RTLD_LOCAL))
+            return;
+        dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
+        Threads.emplace_back(
+            [theme = std::move(theme)] { dlopen(theme.constData(), RTLD_LAZY | RTLD_LOCAL); });
+    }
+
     bool inputMethodSet = false;
     bool gtkBridgeSet = false;
-    std::optional<FontconfigStarted> fontconfigStarted;
+    std::vector<Alongside> alongside;
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
     FontsAwaited* fontsAwaited = nullptr;
@@ -256,16 +292,17 @@ namespace {
                 setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         }
 
-        if (CutWanted("fontconfig") && !std::getenv("DESKTOP_STARTUP_ID")
-            && !std::getenv("DESKTOP_AUTOSTART_ID"))
-            fontconfigStarted.emplace();
+        if (CutWanted("fontconfig"))
+            StartFontconfig(alongside);
+        if (CutWanted("gtk-theme"))
+            LoadThemeAhead(alongside);
     }
 
-    // Once the toolkit has started: fontconfig's thread joined, the variables
-    // as the user left them, then the font database's thread.
+    // Once the toolkit has started: the threads alongside it joined, the
+    // variables as the user left them, then the font database's thread.
     void FinishStart()
     {
-        fontconfigStarted.reset();
+        alongside.clear();
         if (inputMethodSet) {
             unsetenv("QT_IM_MODULE");
             inputMethodSet = false;
