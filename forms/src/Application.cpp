@@ -19,6 +19,7 @@
 #include <forms/Exceptions.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -214,6 +215,16 @@ namespace {
         std::thread thread_;
     };
 
+    // Where no thread can be had, the toolkit does the work itself, in line.
+    template <typename Work>
+    void RunAlongside(std::vector<Alongside>& Threads, Work&& W)
+    {
+        try {
+            Threads.emplace_back(std::forward<Work>(W));
+        } catch (const std::system_error&) {
+        }
+    }
+
     // Fontconfig's own start reads some seventy configuration files; the
     // toolkit's font database finds it done. It is not started where the
     // toolkit takes a launcher's variables away. Fontconfig comes with the
@@ -224,7 +235,7 @@ namespace {
             return;
         using Initialize = int (*)();
         if (auto* initialize = reinterpret_cast<Initialize>(dlsym(RTLD_DEFAULT, "FcInit")))
-            Threads.emplace_back(initialize);
+            RunAlongside(Threads, initialize);
     }
 
     // On every desktop but KDE the toolkit loads its GTK theme, and with it
@@ -248,8 +259,8 @@ namespace {
         if (access(theme.constData(), R_OK) != 0 || !dlopen(display.constData(), RTLD_LAZY | RTLD_LOCAL))
             return;
         dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
-        Threads.emplace_back(
-            [theme = std::move(theme)] { dlopen(theme.constData(), RTLD_LAZY | RTLD_LOCAL); });
+        RunAlongside(
+            Threads, [theme = std::move(theme)] { dlopen(theme.constData(), RTLD_LAZY | RTLD_LOCAL); });
     }
 
     bool inputMethodSet = false;
