@@ -263,8 +263,18 @@ namespace {
             Threads, [theme = std::move(theme)] { dlopen(theme.constData(), RTLD_LAZY | RTLD_LOCAL); });
     }
 
-    bool inputMethodSet = false;
-    bool gtkBridgeSet = false;
+    // The variables the start sets for the toolkit's start alone, where the
+    // user has not set them, to be removed once it has started.
+    std::vector<const char*> setForStart;
+
+    void SetForStart(const char* Name, const char* Value)
+    {
+        if (std::getenv(Name))
+            return;
+        setenv(Name, Value, 1);
+        setForStart.push_back(Name);
+    }
+
     std::vector<Alongside> alongside;
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
@@ -275,20 +285,16 @@ namespace {
     {
         // The windows have no text entry, so an input method has nothing to
         // compose; one the user names is still loaded.
-        if (CutWanted("input-method") && !std::getenv("QT_IM_MODULE")) {
-            setenv("QT_IM_MODULE", "none", 1);
-            inputMethodSet = true;
-        }
+        if (CutWanted("input-method"))
+            SetForStart("QT_IM_MODULE", "none");
 
         // On GNOME the toolkit's GTK theme starts GTK, whose own accessibility
         // bridge would put a second application of this name, with no
         // windows in it, before a screen reader, and costs the start a
         // connection to the display and one to the accessibility bus. The
         // toolkit's own bridge serves the windows; GTK draws none of them.
-        if (CutWanted("gtk-bridge") && !std::getenv("NO_AT_BRIDGE")) {
-            setenv("NO_AT_BRIDGE", "1", 1);
-            gtkBridgeSet = true;
-        }
+        if (CutWanted("gtk-bridge"))
+            SetForStart("NO_AT_BRIDGE", "1");
 
         // With no session bus to be found, libdbus forks dbus-launch to find or
         // start one; where that tool is missing the fork can only fail, so an
@@ -314,14 +320,9 @@ namespace {
     void FinishStart()
     {
         alongside.clear();
-        if (inputMethodSet) {
-            unsetenv("QT_IM_MODULE");
-            inputMethodSet = false;
-        }
-        if (gtkBridgeSet) {
-            unsetenv("NO_AT_BRIDGE");
-            gtkBridgeSet = false;
-        }
+        for (const char* name : setForStart)
+            unsetenv(name);
+        setForStart.clear();
         if (CutWanted("fonts")) {
             fontsAwaited = new FontsAwaited;
             fontsAwaited->setParent(QCoreApplication::instance());
