@@ -57,7 +57,7 @@ START_ONLY = {
 }
 # handoff again with one of its start-up cuts left out, or all of them
 # (HANDOFF_START_CUTS names the cuts taken), each timed to the first drawing.
-CUTS = ("fontconfig", "fonts", "gtk-theme", "input-method", "bus", "gtk-bridge")
+CUTS = ("fonts", "input-method", "bus", "gtk-bridge")
 VARIANTS = {f"handoff without {cut}": ",".join(other for other in CUTS if other != cut) for cut in CUTS}
 VARIANTS["handoff without cuts"] = ""
 VARIANTS["handoff with all cuts"] = None  # as it ships
@@ -280,9 +280,8 @@ def subjects_of(session, binaries):
     gnome = session.env.get("XDG_CURRENT_DESKTOP") == "GNOME"
     for name, cuts in VARIANTS.items():
         # With a session bus there is no autolaunch to leave out; away from
-        # GNOME no GTK starts whose bridge or theme could be left out.
-        gtk_cut = name in ("handoff without gtk-bridge", "handoff without gtk-theme")
-        if (bare or name != "handoff without bus") and (gnome or not gtk_cut):
+        # GNOME no GTK starts whose bridge could be left out.
+        if (bare or name != "handoff without bus") and (gnome or name != "handoff without gtk-bridge"):
             env = dict(session.env) if cuts is None else dict(session.env, HANDOFF_START_CUTS=cuts)
             found.append((name, "start", binaries["handoff"], env))
     # The cuts are compared with the peer timed the same way.

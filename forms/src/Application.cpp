@@ -4,22 +4,17 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <dlfcn.h>
 #include <exception>
 #include <forms/Application.h>
 #include <forms/Exceptions.h>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -156,9 +151,8 @@ namespace {
 
     // What the start leaves out, or does alongside, because the program does
     // not need it in line: the cuts. HANDOFF_START_CUTS names the ones to take
-    // ("fontconfig", "fonts", "gtk-theme", "input-method", "bus",
-    // "gtk-bridge", comma-separated); unset, all are taken. The benchmark compares them one
-    // by one.
+    // ("fonts", "input-method", "bus", "gtk-bridge", comma-separated); unset,
+    // all are taken. The benchmark compares them one by one.
     bool CutWanted(const char* Name)
     {
         const char* list = std::getenv("HANDOFF_START_CUTS");
@@ -191,78 +185,6 @@ namespace {
         return false;
     }
 
-    // Work that needs nothing of the toolkit, on a thread alongside the
-    // toolkit's start. The work reads the environment, and nothing guards
-    // that against a change, so such a thread runs only while the start
-    // changes no variable: it is started after the start has set its own,
-    // and joined before the start puts them back.
-    class Alongside {
-    public:
-        template <typename Work>
-        explicit Alongside(Work&& W)
-            : thread_(std::forward<Work>(W))
-        {
-        }
-        Alongside(Alongside&&) = default;
-        Alongside& operator=(Alongside&&) = delete;
-        ~Alongside()
-        {
-            if (thread_.joinable())
-                thread_.join();
-        }
-
-    private:
-        std::thread thread_;
-    };
-
-    // Where no thread can be had, the toolkit does the work itself, in line.
-    template <typename Work>
-    void RunAlongside(std::vector<Alongside>& Threads, Work&& W)
-    {
-        try {
-            Threads.emplace_back(std::forward<Work>(W));
-        } catch (const std::system_error&) {
-        }
-    }
-
-    // Fontconfig's own start reads some seventy configuration files; the
-    // toolkit's font database finds it done. It is not started where the
-    // toolkit takes a launcher's variables away. Fontconfig comes with the
-    // toolkit's GUI library; the program does not link it itself.
-    void StartFontconfig(std::vector<Alongside>& Threads)
-    {
-        if (Set("DESKTOP_STARTUP_ID") || Set("DESKTOP_AUTOSTART_ID"))
-            return;
-        using Initialize = int (*)();
-        if (auto* initialize = reinterpret_cast<Initialize>(dlsym(RTLD_DEFAULT, "FcInit")))
-            RunAlongside(Threads, initialize);
-    }
-
-    // On every desktop but KDE the toolkit loads its GTK theme, and with it
-    // GTK and some forty libraries, once it has connected to the display. On a
-    // thread they load while it connects: the toolkit's display plugin, and
-    // the cursor library it loads while connecting, are loaded first, for
-    // loading takes a lock that would hold the connection up. Where the user
-    // names a theme, a plugin directory or another platform, nothing is
-    // loaded ahead.
-    void LoadThemeAhead(std::vector<Alongside>& Threads)
-    {
-        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-        const char* platform = std::getenv("QT_QPA_PLATFORM");
-        if (!desktop || !*desktop || std::strstr(desktop, "KDE") || Set("QT_QPA_PLATFORMTHEME")
-            || Set("QT_PLUGIN_PATH") || Set("QT_QPA_PLATFORM_PLUGIN_PATH") || Set("WAYLAND_DISPLAY")
-            || (platform && *platform && std::strcmp(platform, "xcb") != 0))
-            return;
-        const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
-        const QByteArray display = QFile::encodeName(plugins + QLatin1String("/platforms/libqxcb.so"));
-        QByteArray theme = QFile::encodeName(plugins + QLatin1String("/platformthemes/libqgtk3.so"));
-        if (access(theme.constData(), R_OK) != 0 || !dlopen(display.constData(), RTLD_LAZY | RTLD_LOCAL))
-            return;
-        dlopen("libXcursor.so.1", RTLD_LAZY | RTLD_LOCAL);
-        RunAlongside(
-            Threads, [theme = std::move(theme)] { dlopen(theme.constData(), RTLD_LAZY | RTLD_LOCAL); });
-    }
-
     // The variables the start sets for the toolkit's start alone, where the
     // user has not set them, to be removed once it has started.
     std::vector<const char*> setForStart;
@@ -275,7 +197,6 @@ namespace {
         setForStart.push_back(Name);
     }
 
-    std::vector<Alongside> alongside;
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
     FontsAwaited* fontsAwaited = nullptr;
@@ -308,18 +229,12 @@ namespace {
             if (!runtime || !*runtime || stat(userBus.c_str(), &socket) != 0 || !S_ISSOCK(socket.st_mode))
                 setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
         }
-
-        if (CutWanted("fontconfig"))
-            StartFontconfig(alongside);
-        if (CutWanted("gtk-theme"))
-            LoadThemeAhead(alongside);
     }
 
-    // Once the toolkit has started: the threads alongside it joined, the
-    // variables as the user left them, then the font database's thread.
+    // Once the toolkit has started: the variables as the user left them,
+    // then the font thread.
     void FinishStart()
     {
-        alongside.clear();
         for (const char* name : setForStart)
             unsetenv(name);
         setForStart.clear();
