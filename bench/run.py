@@ -127,6 +127,23 @@ def run(command, timeout, **options):
     return process.returncode, out, err
 
 
+def read_line(reader, failure, timeout=15):
+    """The first line a starting server writes to a pipe of ours (its display
+    or address), within the timeout; the pipe is closed either way."""
+    line = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(reader, 256) if ready else b""
+            if not chunk:
+                raise RuntimeError(failure)
+            line += chunk
+    finally:
+        os.close(reader)
+    return line.decode().strip()
+
+
 class Xvfb:
     """A private X server on a display number that the server picks free."""
 
@@ -144,17 +161,7 @@ class Xvfb:
              "-fp", "built-ins", "-auth", self.auth],
             pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         os.close(writer)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(reader, 16) if ready else b""
-            if not chunk:
-                os.close(reader)
-                raise RuntimeError(f"Xvfb did not start; see {self.log.name}")
-            number += chunk
-        os.close(reader)
-        self.display = f":{int(number)}"
+        self.display = f":{int(read_line(reader, f'Xvfb did not start; see {self.log.name}'))}"
         subprocess.run(["xauth", "-q", "-f", self.auth, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie], check=True)
 
     def close(self):
@@ -204,17 +211,7 @@ class Session:
                                     pass_fds=(writer,), env=self.env, stdin=subprocess.DEVNULL, stdout=log,
                                     stderr=log))
         os.close(writer)
-        address = b""
-        deadline = time.monotonic() + 15
-        while not address.endswith(b"\n"):
-            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(reader, 256) if ready else b""
-            if not chunk:
-                os.close(reader)
-                raise RuntimeError(f"the session bus did not start; see {log.name}")
-            address += chunk
-        os.close(reader)
-        return address.decode().strip()
+        return read_line(reader, f"the session bus did not start; see {log.name}")
 
     def _send(self, destination, path, method, *arguments):
         return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method,
