@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 # Set in the environment of the process that runs inside the session's own
 # D-Bus session bus, so that it does not wrap itself a second time.
@@ -89,6 +90,33 @@ class Child:
             pass
         if self.process.poll() is None:
             self.process.wait(3.0)
+
+
+def _stop_on_signal(number, frame):
+    raise SystemExit(128 + number)
+
+
+def runner_arguments(parser):
+    """Parses a runner's command line: --program (made absolute, and checked)
+    and the tests to run, besides what the runner added to the parser.
+    SIGTERM and SIGHUP become an exit, so that every cleanup runs."""
+    parser.add_argument("--program", required=True)
+    parser.add_argument("tests", nargs="*")
+    args = parser.parse_args()
+    args.program = os.path.abspath(args.program)
+    if not os.access(args.program, os.X_OK):
+        parser.error(f"{args.program} is not an executable")
+    signal.signal(signal.SIGTERM, _stop_on_signal)
+    signal.signal(signal.SIGHUP, _stop_on_signal)
+    return args
+
+
+def run_suite(suite, desktop):
+    """Runs the tests; where any fails, the desktop's logs follow them."""
+    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    if not result.wasSuccessful():
+        desktop.print_logs()
+    return 0 if result.wasSuccessful() else 1
 
 
 def in_private_session(argv, timeout):

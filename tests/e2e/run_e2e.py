@@ -11,7 +11,6 @@ happened.
 
 import argparse
 import os
-import signal
 import sys
 import unittest
 
@@ -24,21 +23,10 @@ import harness  # noqa: E402
 SESSION_TIMEOUT = 270
 
 
-def stop_on_signal(number, frame):
-    raise SystemExit(128 + number)
-
-
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
     parser.add_argument("--window-manager", default="openbox", choices=sorted(harness.WINDOW_MANAGERS))
-    parser.add_argument("tests", nargs="*")
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    if not os.access(args.program, os.X_OK):
-        parser.error(f"{args.program} is not an executable")
-    signal.signal(signal.SIGTERM, stop_on_signal)
-    signal.signal(signal.SIGHUP, stop_on_signal)
+    args = harness.runner_arguments(parser)
 
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
@@ -61,10 +49,7 @@ def main():
                 for name in args.tests)
         else:
             suite = unittest.TestSuite(loader.loadTestsFromModule(m) for m in modules)
-        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-        if not result.wasSuccessful():
-            desktop.print_logs()
-        return 0 if result.wasSuccessful() else 1
+        return harness.run_suite(suite, desktop)
     finally:
         desktop.stop()
 

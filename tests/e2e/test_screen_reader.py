@@ -12,7 +12,6 @@ tests that hear it.
 
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import unittest
@@ -154,21 +153,9 @@ class Bus(unittest.TestCase):
         self.assertEqual(self.form2.get_description(), "x: I, y: love, z: myself")
 
 
-def stop_on_signal(number, frame):
-    raise SystemExit(128 + number)
-
-
 def main():
     global PROGRAM, DESKTOP
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--program", required=True)
-    parser.add_argument("tests", nargs="*")
-    args = parser.parse_args()
-    args.program = os.path.abspath(args.program)
-    if not os.access(args.program, os.X_OK):
-        parser.error(f"{args.program} is not an executable")
-    signal.signal(signal.SIGTERM, stop_on_signal)
-    signal.signal(signal.SIGHUP, stop_on_signal)
+    args = harness.runner_arguments(argparse.ArgumentParser())
 
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
@@ -180,10 +167,7 @@ def main():
         module = sys.modules[__name__]
         loader = unittest.TestLoader()
         suite = loader.loadTestsFromNames(args.tests, module) if args.tests else loader.loadTestsFromModule(module)
-        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-        if not result.wasSuccessful():
-            DESKTOP.print_logs()
-        return 0 if result.wasSuccessful() else 1
+        return harness.run_suite(suite, DESKTOP)
     finally:
         DESKTOP.stop()
 
