@@ -52,14 +52,21 @@ namespace {
         double Ratio = 1; // device pixels per device-independent pixel
     };
 
+    // The toolkit's connection to the X server; none away from X11.
+    xcb_connection_t* Connection()
+    {
+        auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return native ? native->connection() : nullptr;
+    }
+
     // The window's own X window, or where it has none yet, none.
     std::optional<X11> Display(QWidget& Window, bool Made = true)
     {
-        auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!native || !native->connection() || (Made && !Window.windowHandle()))
+        xcb_connection_t* connection = Connection();
+        if (!connection || (Made && !Window.windowHandle()))
             return std::nullopt;
         X11 x11;
-        x11.Connection = native->connection();
+        x11.Connection = connection;
         x11.Window = Made ? static_cast<xcb_window_t>(Window.winId()) : xcb_window_t(XCB_WINDOW_NONE);
         x11.Root = xcb_setup_roots_iterator(xcb_get_setup(x11.Connection)).data->root;
         x11.Ratio = Made ? Window.windowHandle()->devicePixelRatio() : Window.devicePixelRatio();
@@ -161,12 +168,6 @@ namespace {
         const auto reply
             = Own(xcb_get_property_reply(X.Connection, AskSupported(X.Connection, X.Root), nullptr));
         return Lists(reply.get(), Wanted);
-    }
-
-    xcb_connection_t* Connection()
-    {
-        auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        return native ? native->connection() : nullptr;
     }
 
     // What the X server tells of the window manager.
@@ -286,10 +287,10 @@ void WatchFrames(void (*Seen)(QWidget&))
 {
     static std::unique_ptr<FrameWatch> watch;
     static QPointer<QCoreApplication> watched;
-    auto* native = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (watched == QCoreApplication::instance() || !native || !native->connection())
+    xcb_connection_t* connection = Connection();
+    if (watched == QCoreApplication::instance() || !connection)
         return;
-    watch = std::make_unique<FrameWatch>(native->connection(), Seen);
+    watch = std::make_unique<FrameWatch>(connection, Seen);
     watched = QCoreApplication::instance();
     watched->installNativeEventFilter(watch.get());
 }
