@@ -59,7 +59,8 @@ class Desktop:
     """Xvfb (or a Wayland compositor's Xwayland), the accessibility bus and
     a window manager, for the life of one session."""
 
-    def __init__(self, window_manager="openbox", width=2048, height=1536):
+    def __init__(self, window_manager="openbox", width=2048, height=1536, screens=1):
+        """With several screens, the last is the one used: DISPLAY names it."""
         self.home = os.environ.get(INNER_MARK)
         if not self.home or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise RuntimeError("a Desktop lives inside in_private_session")
@@ -69,10 +70,25 @@ class Desktop:
         self.wayland = window_manager in display.COMPOSITORS
         self.logs = os.path.join(self.home, "logs")
         os.makedirs(self.logs, exist_ok=True)
-        self.display = display.PrivateDisplay(self.logs, window_manager, screens=[(width, height)],
-                                              accessibility=True)
+        self.display = display.PrivateDisplay(self.logs, window_manager, screens=[(width, height)] * screens,
+                                              screen=screens - 1, accessibility=True)
         self.size = self.display.size
         os.environ.update(self.display.variables)
+        self.screen = screens - 1
+        self.tree = None
+        try:
+            if self.screen:
+                # xdotool moves the pointer on the screen it is on.
+                run("xdotool", "mousemove", "--screen", str(self.screen), str(width // 2), str(height // 2))
+            # Without EWMH, the X server's window tree tells what the window
+            # manager did.
+            if window_manager in display.WITHOUT_EWMH:
+                from Xlib import display as xlib_display
+                import xtree
+                self.tree = xtree.Tree(xlib_display.Display())
+        except BaseException:
+            self.display.stop()
+            raise
 
     def start_window_manager(self):
         """Starts the window manager (again, after stop_window_manager)."""
@@ -94,17 +110,27 @@ class Desktop:
                     print(f"--- {name}\n{text}", file=sys.stderr)
 
     def stop(self):
+        if self.tree:
+            self.tree.connection.close()
         self.display.stop()
 
     # What the X server says
 
+    def supported(self):
+        """The EWMH hints the window manager says it supports."""
+        return set(re.findall(r"_NET_\w+", run("xprop", "-root", "_NET_SUPPORTED", check=False).partition("=")[2]))
+
     def active_window(self):
+        if self.tree:
+            return self.tree.focus()
         out = run("xprop", "-root", "_NET_ACTIVE_WINDOW")
         found = re.search(r"#\s*(0x[0-9a-f]+)", out)
         return int(found.group(1), 16) if found else 0
 
     def client_windows(self):
         """The windows the window manager manages: (id, pid, title)."""
+        if self.tree:
+            return self.tree.clients()
         # A window that goes while wmctrl reads it makes it fail, and mutter
         # may list a window it has let go for a moment; read again.
         for attempt in range(50):
@@ -139,6 +165,8 @@ class Desktop:
 
     def frame_extents(self, window):
         """left, right, top, bottom; None until the window manager has framed it."""
+        if self.tree:
+            return self.tree.frame_extents(window)
         out = run("xprop", "-id", hex(window), "_NET_FRAME_EXTENTS", check=False)
         found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
         return tuple(int(v) for v in found.groups()) if found else None
@@ -158,7 +186,11 @@ class Desktop:
         """Returns once the window manager has handled every request made
         before, such as a close it was asked for: it is asked to add a
         desktop and to take it away again, which it does in turn and shows
-        on the root window."""
+        on the root window. Without desktops, it is asked to frame a window
+        of the test's."""
+        if self.tree:
+            self.tree.sync(self.size, wait_for)
+            return
         count = self.desktops()
         for wanted in (count + 1, count):
             run("wmctrl", "-n", str(wanted))
@@ -175,6 +207,9 @@ class Desktop:
 
     def close(self, window):
         """The window manager's close, as its close box does."""
+        if self.tree:
+            self.tree.close(window)
+            return
         run("wmctrl", "-i", "-c", hex(window))
 
     def screenshot(self, path):

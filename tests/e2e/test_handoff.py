@@ -538,7 +538,8 @@ class Geometry(unittest.TestCase):
         one is drawn. Where the window manager tells the frame before the
         map, the X server never has the window anywhere else either."""
         watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
-                                 for left, top, width, height in [design["button"][1]]})
+                                 for left, top, width, height in [design["button"][1]]},
+                                extents_from_tree=DESKTOP.tree is not None)
         try:
             handoff = Handoff(self.addCleanup)
             # Each next window opens over the last once that one shows its
@@ -589,8 +590,12 @@ class Geometry(unittest.TestCase):
         window = handoff.active("Form1")
         designed = WINDOWS["Form1"]["frame"]
         width, height = DESKTOP.size
+        supported = DESKTOP.supported()
         for state, fills in self.STATES:
             with self.subTest(state=state):
+                hints = {"_NET_WM_STATE_" + name.upper() for name in state.split(",")}
+                if not hints <= supported:
+                    self.skipTest(f"{DESKTOP.window_manager} has no {', '.join(sorted(hints - supported))}")
                 harness.run("wmctrl", "-i", "-r", hex(window), "-b", "add," + state)
                 wait_for(f"Form1 to be {state}", lambda: fills(width, height, DESKTOP.frame_geometry(window)))
                 handoff.settle("Form1")
