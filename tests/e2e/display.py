@@ -280,6 +280,8 @@ Style * DecorateTransient, StackTransientParent
 Style * !FPGrabFocusTransient, FPReleaseFocusTransient
 Style * BorderWidth 5, HandleWidth 5, MWMButtons, FvwmBorder, FirmBorder
 Style * !Icon
+DefaultFont "xft:Sans:Bold:size=8:antialias=True"
+TitleStyle Centered Height 18 -- Flat
 DesktopSize 1x1
 Key F4 A M Close
 """,
