@@ -143,14 +143,23 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
             state_ = State::Settled;
         }
         return actions;
+    case State::Refitting:
+        if (frame && *frame != frame_)
+            return Fit(*frame);
+        // What stands meanwhile is on its way, not where the window manager
+        // or the user put it.
+        if (Near(Look.Client, asked_))
+            state_ = State::Settled;
+        return actions;
     case State::Settled:
         break;
     case State::Hidden:
         return actions;
     }
 
-    if (!Look.Framed && !(frame && !frame->isNull())) {
-        // Let go by a window manager that has gone.
+    if (!Look.Framed) {
+        // Let go by a window manager that has gone, which may leave its
+        // extents behind.
         unframed_ = true;
         return actions;
     }
@@ -162,8 +171,12 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
         unframed_ = false;
         verify_ = false;
         actions = Fit(*frame);
-        if (Near(Look.Client, asked_))
+        if (Near(Look.Client, asked_)) {
             actions.Configure.reset();
+        } else {
+            state_ = State::Refitting;
+            actions.StartTimer = true;
+        }
         return actions;
     }
     if (verify_)
@@ -180,10 +193,10 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
 Actions Placement::TimedOut()
 {
     Actions actions;
-    if (Holding()) {
+    if (Holding())
         actions.Draw = true;
+    if (state_ != State::Hidden)
         state_ = State::Settled;
-    }
     return actions;
 }
 

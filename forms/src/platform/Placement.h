@@ -78,6 +78,7 @@ private:
         Hidden,
         Fitting, // mapped with a frame unknown or guessed: waits to see it
         Confirming, // fitted to the frame seen: waits to stand there
+        Refitting, // drawn, fitted to a frame it was not made for: waits to stand there
         Settled, // the user and the window manager have it
     };
 
