@@ -1,6 +1,6 @@
 #include "Accessible.h"
 #include "Dispatch.h"
-#include "NativeWindows.h"
+#include "platform/Window.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -307,7 +307,7 @@ void TApplication::Initialize()
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(detail::AccessibleFactory);
-    detail::WatchNativeWindows();
+    platform::Start();
 }
 
 void TApplication::SetDesktopFileName(const std::string& Name)
