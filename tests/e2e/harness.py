@@ -77,9 +77,6 @@ class Desktop:
         self.screen = screens - 1
         self.tree = None
         try:
-            if self.screen:
-                # xdotool moves the pointer on the screen it is on.
-                run("xdotool", "mousemove", "--screen", str(self.screen), str(width // 2), str(height // 2))
             # Without EWMH, the X server's window tree tells what the window
             # manager did.
             if window_manager in display.WITHOUT_EWMH:
@@ -200,14 +197,25 @@ class Desktop:
 
     def click(self, x, y):
         # No --sync: it waits for ever when the pointer is already there.
-        run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.move_pointer(x, y, "click", "1")
+
+    def move_pointer(self, x, y, *then):
+        """Moves the pointer to x, y on the desktop's screen, then does what
+        follows (xdotool's commands): xdotool's own choice is the first."""
+        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then)
 
     def key(self, *keys):
         run("xdotool", "key", "--delay", "30", *keys)
 
     def close(self, window):
-        """The window manager's close, as its close box does."""
+        """The window manager's close, as its close box does. twm has none:
+        its user points at the window and picks Delete from its menu, and
+        as its keyboard focus follows the pointer, the window beneath the
+        pointer has the keyboard once it has gone."""
         if self.tree:
+            _, _, top, _ = self.tree.frame_extents(window) or (0, 0, 0, 0)
+            x, y, width, _ = self.client_geometry(window)
+            self.move_pointer(x + width // 2, y - top // 2)
             self.tree.close(window)
             return
         run("wmctrl", "-i", "-c", hex(window))

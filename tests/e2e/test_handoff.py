@@ -206,12 +206,12 @@ class Handoff:
         button = self.accessible_button(title)
         x, y = self.button_point(title, window)
         cx, cy, _, _ = DESKTOP.client_geometry(window)
-        harness.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+        DESKTOP.move_pointer(x, y, "mousedown", "1")
         try:
             wait_for(f"the button of {title} to show the press",
                      lambda: "pressed" in ACCESSIBILITY.states(button))
         finally:
-            harness.run("xdotool", "mousemove", str(cx + 2), str(cy + 2))
+            DESKTOP.move_pointer(cx + 2, cy + 2)
             wait_for(f"the button of {title} to show the press withdrawn",
                      lambda: "pressed" not in ACCESSIBILITY.states(button))
             harness.run("xdotool", "mouseup", "1")
