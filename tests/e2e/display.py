@@ -1,4 +1,4 @@
-"""Private displays: an X server, a window manager and a session's buses, started one way for every test and the benchmark.
+"""Private displays: an X server, a window manager and a session's buses, one way for every test and the benchmark.
 
 Every child runs in a process group of its own and is stopped by that
 group's id; every wait has a timeout. Only the standard library is used, so
