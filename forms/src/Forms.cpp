@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QWidget>
 #include <forms/Application.h>
