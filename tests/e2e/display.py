@@ -285,8 +285,9 @@ TitleStyle Centered Height 18 -- Flat
 DesktopSize 1x1
 Key F4 A M Close
 """,
-    # Debian's system.twmrc, but placing each new window by itself; and the
-    # server's built-in font, as no core fonts are installed.
+    # Debian's system.twmrc (its bindings, and its menu of window
+    # operations), but placing each new window by itself; and the server's
+    # built-in font, as no core fonts are installed.
     "twm": """\
 NoGrabServer
 RestartPreviousState
@@ -298,6 +299,31 @@ ResizeFont "fixed"
 MenuFont "fixed"
 IconFont "fixed"
 IconManagerFont "fixed"
+MoveDelta 3
+Function "move-or-lower" { f.move f.deltastop f.lower }
+Function "move-or-raise" { f.move f.deltastop f.raise }
+Function "move-or-iconify" { f.move f.deltastop f.iconify }
+Button2 = : root : f.menu "windowops"
+Button1 = m : window|icon : f.function "move-or-lower"
+Button2 = m : window|icon : f.iconify
+Button3 = m : window|icon : f.function "move-or-raise"
+Button1 = : title : f.function "move-or-raise"
+Button2 = : title : f.raiselower
+Button1 = : icon : f.function "move-or-iconify"
+Button2 = : icon : f.iconify
+menu "windowops"
+{
+    "Window Ops" f.title
+    "Iconify" f.iconify
+    "Resize" f.resize
+    "Move" f.move
+    "Raise" f.raise
+    "Lower" f.lower
+    "Focus" f.focus
+    "Unfocus" f.unfocus
+    "Delete" f.delete
+    "Destroy" f.destroy
+}
 """,
 }
 
