@@ -547,7 +547,8 @@ namespace {
             connection_->Learn(Modal(), *Actions.Learned);
         if (Actions.Tell && connection_) {
             // What a window manager sends when it moves a frame: the client's
-            // place on the screen.
+            // place on the screen. With no event mask it goes to the window's
+            // creator alone, this program, not to others watching it.
             xcb_configure_notify_event_t event {};
             event.response_type = XCB_CONFIGURE_NOTIFY;
             event.event = Id();
@@ -557,8 +558,8 @@ namespace {
             event.y = int16_t(Actions.Tell->y());
             event.width = uint16_t(Actions.Tell->width());
             event.height = uint16_t(Actions.Tell->height());
-            xcb_send_event(connection_->X(), 0, Id(), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-                reinterpret_cast<const char*>(&event));
+            xcb_send_event(
+                connection_->X(), 0, Id(), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
             xcb_flush(connection_->X());
         }
     }
