@@ -2,7 +2,7 @@
 
 #include "Accessible.h"
 #include "Dispatch.h"
-#include "NativeWindows.h"
+#include "platform/Window.h"
 #include "start/Messages.h"
 #include "start/Startup.h"
 
@@ -74,7 +74,7 @@ void TApplication::Initialize()
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(detail::AccessibleFactory);
-    detail::WatchNativeWindows();
+    platform::Start();
 }
 
 void TApplication::SetDesktopFileName(const std::string& Name)

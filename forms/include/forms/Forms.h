@@ -88,11 +88,6 @@ private:
 
     bool CloseRequested();
     void WindowDestroyed();
-    void StayAbove(QWidget* Active);
-    void PlaceBeforeShow();
-    void FrameSeen();
-    void Exposed();
-    void KeepPlace();
 
     TColor color_ = clBtnFace;
     int pixelsPerInch_ = 96;
