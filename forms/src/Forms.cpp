@@ -219,21 +219,4 @@ void TCustomForm::WindowDestroyed()
         application->Terminate();
 }
 
-// A class publishes a few names of each kind: room for several is made at
-// once, rather than by steps as its members publish them.
-void TCustomForm::PublishComponent(
-    const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind)
-{
-    if (state_->Fields.capacity() == 0)
-        state_->Fields.reserve(8);
-    state_->Fields.push_back({ Name, &Type, std::move(Bind) });
-}
-
-void TCustomForm::PublishHandler(const char* Name, TNotifyEvent Handler)
-{
-    if (state_->Handlers.capacity() == 0)
-        state_->Handlers.reserve(8);
-    state_->Handlers.push_back({ Name, std::move(Handler) });
-}
-
 } // namespace forms
