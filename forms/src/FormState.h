@@ -31,6 +31,7 @@ struct TCustomForm::State {
     std::vector<Field> Fields;
     std::vector<Handler> Handlers;
 
+    std::function<void()> EndRun; // on the main form: closing it ends the program
     QEventLoop* ModalLoop = nullptr; // while ShowModal runs
     QPointer<ReleaseToken> Release; // while a release is pending
     std::unique_ptr<platform::Window> Window; // where the window stands on the screen

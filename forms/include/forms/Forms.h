@@ -66,6 +66,13 @@ public:
     // window takes no input.
     bool Blocked() const;
 
+    // The application object's, on its main form: EndRun is called when the
+    // window is closed, or destroyed from outside, to end the program. A
+    // modal window with no other window beneath it stands above the main
+    // form.
+    void MakeMainForm(std::function<void()> EndRun);
+    bool IsMainForm() const;
+
     // Only Create makes the proof, so forms are made by Create alone.
     explicit TCustomForm(const TFormCreation& Creation);
 
