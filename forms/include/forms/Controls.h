@@ -50,6 +50,13 @@ protected:
     // A form passes no AForm and sets form_ to itself once it is one.
     TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle);
 
+    // For a control that sizes itself, from BoundsChanged: its size.
+    void SizeTo(int AWidth, int AHeight)
+    {
+        width_ = AWidth;
+        height_ = AHeight;
+    }
+
     // Called after the bounds, the caption or the shown font have changed.
     virtual void BoundsChanged();
     virtual void CaptionChanged() = 0;
