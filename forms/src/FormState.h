@@ -1,4 +1,5 @@
 #pragma once
+// What a form keeps out of its public header: its published names, modal loop, release and window.
 
 #include "platform/Window.h"
 

@@ -1,3 +1,5 @@
+// Forms: showing, modal showing, release, and closing.
+
 #include "Dispatch.h"
 #include "FormState.h"
 #include "FormWindow.h"

@@ -1,3 +1,5 @@
+// Buttons and labels: a press that runs its handler once, a label that sizes itself to its text.
+
 #include "Accessible.h"
 #include "Dispatch.h"
 #include "Text.h"

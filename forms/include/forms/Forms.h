@@ -1,4 +1,5 @@
 #pragma once
+// Forms: top-level windows built from their descriptions, shown plainly or modally.
 
 #include <forms/Controls.h>
 #include <functional>
@@ -111,6 +112,11 @@ private:
     TModalResult modalResult_ = mrNone;
     std::unique_ptr<State> state_;
 };
+
+inline TCustomForm* TControl::Form() const
+{
+    return static_cast<TCustomForm*>(form_);
+}
 
 class TForm : public TCustomForm {
 public:

@@ -1,4 +1,5 @@
 #pragma once
+// Buttons and labels.
 
 #include <forms/Controls.h>
 
