@@ -277,15 +277,9 @@ namespace {
         // The answer may be in, its event not read yet: one look settles it.
         if (answers_ && !answered_)
             ReadAnswer();
-        if (const std::optional<QMargins>& own = learned_[Modal]) {
-            manager.Frame = own;
-            manager.FrameSure = true;
-        } else if (answered_ && !Modal) {
-            manager.Frame = answered_;
-            manager.FrameSure = true;
-        } else {
-            manager.Frame = learned_[!Modal] ? learned_[!Modal] : answered_;
-        }
+        // Seen around a window of the same kind, else of the other, else
+        // told: a modal window may be framed otherwise.
+        manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered_;
         return manager;
     }
 
