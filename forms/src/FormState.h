@@ -4,7 +4,9 @@
 #include "platform/Window.h"
 
 #include <QPointer>
-#include <forms/Forms.h>
+#include <forms/Component.h>
+#include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -15,7 +17,11 @@ namespace forms {
 
 class ReleaseToken;
 
-struct TCustomForm::State {
+} // namespace forms
+
+namespace forms::detail {
+
+struct FormState {
     struct Field {
         std::string Name;
         const std::type_info* Type;
@@ -39,4 +45,4 @@ struct TCustomForm::State {
     bool Placed = false; // the bounds have been applied since they were set
 };
 
-} // namespace forms
+} // namespace forms::detail

@@ -67,7 +67,7 @@ namespace {
 
 TCustomForm::TCustomForm(const TFormCreation& Creation)
     : TControl(Creation.Owner, nullptr, new FormWindow(*this))
-    , state_(std::make_unique<State>())
+    , state_(std::make_unique<detail::FormState>())
 {
     form_ = this;
     auto* window = static_cast<FormWindow*>(handle_);

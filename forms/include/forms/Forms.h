@@ -12,6 +12,7 @@ namespace forms {
 
 class TCustomForm;
 namespace detail {
+    struct FormState;
     void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source);
     void LoadDescription(TCustomForm& Form);
 } // namespace detail
@@ -93,8 +94,6 @@ public:
     std::string UnboundComponent() const;
     std::string UnboundHandler() const;
 
-    struct State;
-
 protected:
     void BoundsChanged() override;
     void CaptionChanged() override;
@@ -110,7 +109,7 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     TModalResult modalResult_ = mrNone;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<detail::FormState> state_;
 };
 
 inline TCustomForm* TControl::Form() const
