@@ -1,5 +1,4 @@
-// The placement of windows on an X11 desktop, against a fake X server and window manager that behave as
-// the window managers the program meets do.
+// Window placement on X11, against a fake X server and window manager that behave as real ones do.
 
 #include <QMargins>
 #include <QObject>

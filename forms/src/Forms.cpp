@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QWidget>
 #include <forms/Exceptions.h>
