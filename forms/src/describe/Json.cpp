@@ -1,5 +1,5 @@
 // A JSON reader that keeps the line of every value and every key.
-//
+
 // It follows the toolkit's own parser in what it accepts and in which fault
 // it names where a text is not JSON, and words the faults as the toolkit
 // does, so that messages read the same as before it kept lines.

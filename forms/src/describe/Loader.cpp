@@ -1,4 +1,7 @@
 // Builds a form from its window description: the window's properties, its components, their bindings.
+
+// A description is a JSON object that gives the window's class, name and
+// properties and lists its children in order:
 //
 //   { "class": "TForm1", "name": "Form1", "Caption": "Form1", ...,
 //     "children": [ { "class": "TButton", "name": "Button1", ... } ] }
