@@ -1,10 +1,11 @@
+// Controls: bounds, caption and font, applied to the control's widget.
+
 #include "Toolkit.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QWidget>
 #include <forms/Controls.h>
-#include <forms/Forms.h>
 #include <map>
 
 namespace forms {
@@ -52,7 +53,7 @@ namespace detail {
 
 } // namespace detail
 
-TControl::TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle)
+TControl::TControl(TComponent* AOwner, TControl* AForm, QWidget* AHandle)
     : TComponent(AOwner)
     , handle_(AHandle)
     , form_(AForm)

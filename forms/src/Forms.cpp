@@ -1,3 +1,5 @@
+// Forms: showing, modal showing, release, and closing.
+
 #include "Dispatch.h"
 #include "FormState.h"
 #include "FormWindow.h"
@@ -8,7 +10,6 @@
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QWidget>
-#include <forms/Application.h>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 
@@ -55,9 +56,9 @@ namespace {
         if (!beneath)
             beneath = Active;
         if (!beneath)
-            if (const TApplication* application = TApplication::Instance();
-                application && application->MainForm())
-                beneath = application->MainForm()->Handle();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* form = dynamic_cast<FormWindow*>(window); form && form->Form().IsMainForm())
+                    beneath = window;
         return beneath && beneath != Window && beneath->isVisible() ? beneath : nullptr;
     }
 
@@ -65,7 +66,7 @@ namespace {
 
 TCustomForm::TCustomForm(const TFormCreation& Creation)
     : TControl(Creation.Owner, nullptr, new FormWindow(*this))
-    , state_(std::make_unique<State>())
+    , state_(std::make_unique<detail::FormState>())
 {
     form_ = this;
     auto* window = static_cast<FormWindow*>(handle_);
@@ -160,13 +161,12 @@ TModalResult TCustomForm::ShowModal()
     handle_->setWindowModality(Qt::ApplicationModal);
     state_->Window->StayAbove(Beneath(handle_, previous));
     Show();
-    const TApplication* application = TApplication::Instance();
-    while (modalResult_ == mrNone) {
-        if (application && application->Terminated())
-            modalResult_ = mrCancel;
-        else
-            loop.exec(QEventLoop::DialogExec);
-    }
+    if (modalResult_ == mrNone) // which the form's OnShow may have set
+        loop.exec(QEventLoop::DialogExec);
+    // A loop that ends without a result, as every loop does when the
+    // program ends, ends as the close box would.
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
 
     // The toolkit does not always hand the activation back by itself, nor
     // does every window manager when a window has been destroyed.
@@ -202,8 +202,8 @@ bool TCustomForm::CloseRequested()
         SetModalResult(mrCancel);
         return false; // ShowModal hides it once its loop has ended
     }
-    if (TApplication* application = TApplication::Instance(); application && application->MainForm() == this)
-        application->Terminate();
+    if (state_->EndRun)
+        state_->EndRun();
     return true;
 }
 
@@ -213,26 +213,18 @@ void TCustomForm::WindowDestroyed()
 {
     if (state_->ModalLoop)
         SetModalResult(mrCancel);
-    else if (TApplication* application = TApplication::Instance();
-             application && application->MainForm() == this)
-        application->Terminate();
+    else if (state_->EndRun)
+        state_->EndRun();
 }
 
-// A class publishes a few names of each kind: room for several is made at
-// once, rather than by steps as its members publish them.
-void TCustomForm::PublishComponent(
-    const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind)
+void TCustomForm::MakeMainForm(std::function<void()> EndRun)
 {
-    if (state_->Fields.capacity() == 0)
-        state_->Fields.reserve(8);
-    state_->Fields.push_back({ Name, &Type, std::move(Bind) });
+    state_->EndRun = std::move(EndRun);
 }
 
-void TCustomForm::PublishHandler(const char* Name, TNotifyEvent Handler)
+bool TCustomForm::IsMainForm() const
 {
-    if (state_->Handlers.capacity() == 0)
-        state_->Handlers.reserve(8);
-    state_->Handlers.push_back({ Name, std::move(Handler) });
+    return static_cast<bool>(state_->EndRun);
 }
 
 } // namespace forms
