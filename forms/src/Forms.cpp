@@ -172,6 +172,7 @@ TModalResult TCustomForm::ShowModal()
     // does every window manager when a window has been destroyed.
     if ((handle_->isActiveWindow() || !QApplication::activeWindow()) && previous && previous != handle_) {
         handle_->hide();
+        previous->raise();
         previous->activateWindow();
     }
     return modalResult_;
