@@ -358,6 +358,33 @@ def wait_managed(env, what="the window manager", ewmh=True):
     wait_for(f"{what} to manage the screen", managed if ewmh else redirected)
 
 
+def wait_frame_answers(env, what="the window manager"):
+    """Returns once the window manager answers a frame request
+    (_NET_REQUEST_FRAME_EXTENTS) for a window of the test's. One that has
+    just started may take a while to (mutter, some tens of milliseconds);
+    on a user's desktop it has long been running, and answers at once."""
+    from Xlib import X, display as xdisplay
+    from Xlib.protocol import event
+
+    connection = xdisplay.Display(env["DISPLAY"])
+    try:
+        root = connection.screen().root
+        window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        request = connection.intern_atom("_NET_REQUEST_FRAME_EXTENTS")
+        extents = connection.intern_atom("_NET_FRAME_EXTENTS")
+
+        def answered():
+            root.send_event(event.ClientMessage(window=window, client_type=request, data=(32, [0] * 5)),
+                            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            connection.sync()
+            return window.get_full_property(extents, X.AnyPropertyType) is not None
+        wait_for(f"{what} to answer a frame request", answered)
+        window.destroy()
+        connection.sync()
+    finally:
+        connection.close()
+
+
 class WindowManager:
     """A window manager on the display of env."""
 
@@ -475,8 +502,10 @@ class PrivateDisplay:
 
     def wait_window_manager(self):
         for env in self._screen_envs():
-            wait_managed(env, f"{self.window_manager} on {env['DISPLAY']}",
-                         ewmh=self.window_manager not in WITHOUT_EWMH)
+            what = f"{self.window_manager} on {env['DISPLAY']}"
+            wait_managed(env, what, ewmh=self.window_manager not in WITHOUT_EWMH)
+            if self.window_manager in ANSWER_FRAME_REQUEST:
+                wait_frame_answers(env, what)
 
     def window_manager_running(self):
         return all(manager.child.running() for manager in self._managers)
