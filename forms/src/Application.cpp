@@ -70,7 +70,7 @@ void TApplication::Initialize()
 {
     if (startup_)
         return;
-    startup_ = std::make_unique<detail::Startup>(programName_, title_);
+    startup_ = std::make_unique<detail::Startup>(programName_, title_, platform::DisplayLost);
     // Only the main form's close ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(detail::AccessibleFactory);

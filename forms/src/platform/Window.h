@@ -47,6 +47,10 @@ void WatchDestroyed(QWidget& Widget, std::function<void()> Destroyed);
 // window manager its frame, so that the first window finds the answer.
 void Start();
 
+// Whether the connection to the window system has broken, as when the X
+// server has gone away.
+bool DisplayLost();
+
 // Whether the key press with this native key code and time is the window
 // system's repeat of a key held down. Presses that did not come from it
 // (such as those a screen reader hands back) have no time and never are.

@@ -579,6 +579,12 @@ void Start()
     Connection::Of(QCoreApplication::instance());
 }
 
+bool DisplayLost()
+{
+    xcb_connection_t* x = ToolkitConnection();
+    return x && xcb_connection_has_error(x) != 0;
+}
+
 bool RepeatedKeyPress(quint32 Keycode, quint64 Time)
 {
     const Connection* connection = Connection::Of(QCoreApplication::instance());

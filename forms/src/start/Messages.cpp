@@ -18,6 +18,7 @@ struct ToolkitMessages::State {
         QString Text;
     };
     std::string Program;
+    bool (*DisplayLost)() = nullptr;
     std::vector<Held> Messages; // while the toolkit starts
     QtMessageHandler Previous = nullptr; // where messages went before
 };
@@ -58,14 +59,18 @@ namespace {
         std::_Exit(1);
     }
 
-    // The toolkit ends the process when the display goes away under it; it
-    // is ended here first, with a line of the program's own, for with the
-    // display gone there is nothing left to tidy. The toolkit gives that
-    // loss no other sign than its message.
+    // The toolkit ends the process when the display goes away under it,
+    // after a message, or aborts after a fatal one; it is ended here first,
+    // with a line of the program's own, for with the display gone there is
+    // nothing left to tidy.
     void Watch(QtMsgType Type, const QMessageLogContext& Context, const QString& Text)
     {
-        if (Text.contains(QLatin1String("connection broke"))) {
+        if (watching->DisplayLost && watching->DisplayLost()) {
             WriteLine(watching->Program, "the display has gone away (" + Text.toStdString() + "); ending");
+            std::_Exit(1);
+        }
+        if (Type == QtFatalMsg) {
+            WriteLine(watching->Program, "the toolkit cannot go on (" + Text.toStdString() + "); ending");
             std::_Exit(1);
         }
         if (!Unwanted(Text))
@@ -97,8 +102,9 @@ ToolkitMessages::~ToolkitMessages()
     watching = nullptr;
 }
 
-void ToolkitMessages::Started()
+void ToolkitMessages::Started(bool (*DisplayLost)())
 {
+    state_->DisplayLost = DisplayLost;
     qInstallMessageHandler(Watch);
     for (const State::Held& message : state_->Messages) {
         if (Unwanted(message.Text))

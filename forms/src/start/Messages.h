@@ -19,8 +19,9 @@ public:
     ToolkitMessages& operator=(const ToolkitMessages&) = delete;
 
     // Once the toolkit has started: the held messages are passed on, and
-    // from then on a lost display is watched for.
-    void Started();
+    // from then on a message that comes with the display lost, as
+    // DisplayLost tells, ends the run.
+    void Started(bool (*DisplayLost)());
 
     struct State;
 

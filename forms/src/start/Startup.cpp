@@ -11,7 +11,7 @@
 
 namespace forms::detail {
 
-Startup::Startup(const std::string& ProgramName, const std::string& Title)
+Startup::Startup(const std::string& ProgramName, const std::string& Title, bool (*DisplayLost)())
     : programName_(ProgramName)
     , messages_(std::make_unique<ToolkitMessages>(Title))
 {
@@ -28,7 +28,7 @@ Startup::Startup(const std::string& ProgramName, const std::string& Title)
     environment.Restore();
     if (cuts.Fonts)
         fonts_ = LoadFontsAhead();
-    messages_->Started();
+    messages_->Started(DisplayLost);
 }
 
 Startup::~Startup()

@@ -16,8 +16,9 @@ public:
     // Starts the toolkit with the program's name as its only argument, and
     // a platform where the system wants one; Title names the program in
     // messages. Where no display can be opened, says so in one line on
-    // stderr and ends the process with status 1.
-    Startup(const std::string& ProgramName, const std::string& Title);
+    // stderr and ends the process with status 1; so too once DisplayLost
+    // tells that the display has gone away.
+    Startup(const std::string& ProgramName, const std::string& Title, bool (*DisplayLost)());
     ~Startup();
     Startup(const Startup&) = delete;
     Startup& operator=(const Startup&) = delete;
