@@ -366,7 +366,18 @@ def wait_frame_answers(env, what="the window manager"):
     from Xlib import X, display as xdisplay
     from Xlib.protocol import event
 
-    connection = xdisplay.Display(env["DISPLAY"])
+    # The library finds the display's authority in this process's own
+    # environment.
+    saved = os.environ.get("XAUTHORITY")
+    if env.get("XAUTHORITY"):
+        os.environ["XAUTHORITY"] = env["XAUTHORITY"]
+    try:
+        connection = xdisplay.Display(env["DISPLAY"])
+    finally:
+        if saved is None:
+            os.environ.pop("XAUTHORITY", None)
+        else:
+            os.environ["XAUTHORITY"] = saved
     try:
         root = connection.screen().root
         window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)

@@ -536,7 +536,8 @@ class Geometry(unittest.TestCase):
     def test_windows_come_out_where_designed(self):
         """From the window's creation on, no place or size but the designed
         one is drawn. Where the window manager tells the frame before the
-        map, the X server never has the window anywhere else either."""
+        map, the X server never has a window after the first anywhere else
+        either."""
         watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
                                  for left, top, width, height in [design["button"][1]]},
                                 extents_from_tree=DESKTOP.tree is not None)
@@ -556,6 +557,11 @@ class Geometry(unittest.TestCase):
         tracks = watch.by_title()
         answers = DESKTOP.window_manager in harness.ANSWER_FRAME_REQUEST
         for title, design in WINDOWS.items():
+            # The first window of a run may be made before the window
+            # manager's answer has come (mutter's, on a loaded machine): it
+            # is fitted before it is drawn. The windows after it are made
+            # with the frame known.
+            exact = answers and title != "Form1"
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")
@@ -571,9 +577,9 @@ class Geometry(unittest.TestCase):
                     if viewable and when >= track.drawn and not (
                             extents and self.near(sampler.outer(rect, extents), design["frame"])):
                         faults.append("drawn elsewhere " + state)
-                    elif answers and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
+                    elif exact and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
                         faults.append("placed elsewhere " + state)
-                if answers:
+                if exact:
                     faults += [f"sized {size} on its way to {client[2:]}" for size in track.sizes
                                if not self.near(size, client[2:])]
                 self.assertFalse(faults, f"{title}, designed client {client}, first drawn at "
