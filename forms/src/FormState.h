@@ -1,10 +1,8 @@
 #pragma once
 
-#include "Frame.h"
+#include "platform/Window.h"
 
-#include <QMargins>
 #include <QPointer>
-#include <QRect>
 #include <forms/Forms.h>
 #include <string>
 #include <typeinfo>
@@ -35,11 +33,8 @@ struct TCustomForm::State {
 
     QEventLoop* ModalLoop = nullptr; // while ShowModal runs
     QPointer<ReleaseToken> Release; // while a release is pending
-    detail::ManagerQuestions Questions; // for the first show, put as the form is made
-    QMargins Frame; // the frame that the client area was fitted into the bounds for
+    std::unique_ptr<platform::Window> Window; // where the window stands on the screen
     bool Placed = false; // the bounds have been applied since they were set
-    QRect Outer; // where the outer frame was last seen, framed
-    bool Unframed = false; // since the window manager let it go
 };
 
 } // namespace forms

@@ -1,7 +1,7 @@
 #include "Accessible.h"
 #include "Dispatch.h"
-#include "NativeWindows.h"
 #include "Text.h"
+#include "platform/Window.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -31,7 +31,7 @@ namespace {
         {
             if (Clicks(Event->key())
                 && (Event->isAutoRepeat()
-                    || detail::RepeatedKeyPress(Event->nativeScanCode(), Event->timestamp()))) {
+                    || platform::RepeatedKeyPress(Event->nativeScanCode(), Event->timestamp()))) {
                 Event->accept();
                 return;
             }

@@ -11,7 +11,6 @@ namespace forms {
 
 class TCustomForm;
 namespace detail {
-    class Loader;
     void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source);
     void LoadDescription(TCustomForm& Form);
 } // namespace detail
@@ -75,6 +74,17 @@ public:
         const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind);
     void PublishHandler(const char* Name, TNotifyEvent Handler);
 
+    // How the description binds the names the class publishes. A component
+    // is bound to the field of its name, unless the class publishes none of
+    // that name or declares it of another class (named in Declared).
+    enum TBindResult { brBound, brUnpublished, brOtherClass };
+    TBindResult BindComponent(const std::string& Name, TComponent* Component, std::string& Declared);
+    // The handler published as Name, marked bound; null where there is none.
+    const TNotifyEvent* BindHandler(const std::string& Name);
+    // The first published name that nothing has bound, or an empty one.
+    std::string UnboundComponent() const;
+    std::string UnboundHandler() const;
+
     struct State;
 
 protected:
@@ -83,16 +93,10 @@ protected:
     void FontChanged() override;
 
 private:
-    friend class detail::Loader;
     friend class FormWindow;
 
     bool CloseRequested();
     void WindowDestroyed();
-    void StayAbove(QWidget* Active);
-    void PlaceBeforeShow();
-    void FrameSeen();
-    void Exposed();
-    void KeepPlace();
 
     TColor color_ = clBtnFace;
     int pixelsPerInch_ = 96;
