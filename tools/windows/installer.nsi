@@ -3,7 +3,8 @@
 ; uninstaller that removes, by name, what it put there. tools/windows/package
 ; gives VERSION, STAGE (the laid-out program), FILES (its list as Delete
 ; lines), ICON and OUTFILE.
-Unicode true
+; A 64-bit installer, as the program is: 64-bit Wine runs no 32-bit one.
+Target amd64-unicode
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
