@@ -45,22 +45,27 @@ namespace {
     private:
         void Place(const QRect& Outer)
         {
+            const QMargins frame = Frame();
+            widget_->setGeometry(Outer.x() + frame.left(), Outer.y() + frame.top(),
+                std::max(1, Outer.width() - frame.left() - frame.right()),
+                std::max(1, Outer.height() - frame.top() - frame.bottom()));
+        }
+
+        // Where the window is not one of Windows' own (the offscreen
+        // platform), the toolkit's frame is the only one.
+        QMargins Frame() const
+        {
             const auto window = reinterpret_cast<HWND>(widget_->winId());
             RECT outer {};
             RECT client {};
             POINT origin {};
-            if (!GetWindowRect(window, &outer) || !GetClientRect(window, &client)
-                || !ClientToScreen(window, &origin)) {
-                widget_->setGeometry(Outer);
-                return;
-            }
+            if (!IsWindow(window) || !GetWindowRect(window, &outer) || !GetClientRect(window, &client)
+                || !ClientToScreen(window, &origin))
+                return widget_->windowHandle()->frameMargins();
             const double ratio = widget_->windowHandle()->devicePixelRatio();
             const auto scale = [ratio](long Value) { return int(std::lround(Value / ratio)); };
-            const QMargins frame(scale(origin.x - outer.left), scale(origin.y - outer.top),
+            return QMargins(scale(origin.x - outer.left), scale(origin.y - outer.top),
                 scale(outer.right - origin.x - client.right), scale(outer.bottom - origin.y - client.bottom));
-            widget_->setGeometry(Outer.x() + frame.left(), Outer.y() + frame.top(),
-                std::max(1, Outer.width() - frame.left() - frame.right()),
-                std::max(1, Outer.height() - frame.top() - frame.bottom()));
         }
 
         QPointer<QWidget> widget_;
