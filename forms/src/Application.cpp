@@ -77,6 +77,13 @@ void TApplication::Initialize()
     platform::Start();
 }
 
+// The main form ends the run when it closes.
+void TApplication::SetMainForm(TCustomForm* Form)
+{
+    mainForm_ = Form;
+    mainForm_->MakeMainForm([this] { Terminate(); });
+}
+
 void TApplication::SetDesktopFileName(const std::string& Name)
 {
     QGuiApplication::setDesktopFileName(QString::fromStdString(Name));

@@ -1,9 +1,10 @@
+// Controls: bounds, caption and font, applied to the control's widget.
+
 #include "Toolkit.h"
 
 #include <QPalette>
 #include <QWidget>
 #include <forms/Controls.h>
-#include <forms/Forms.h>
 
 namespace forms {
 
@@ -29,7 +30,7 @@ namespace detail {
 
 } // namespace detail
 
-TControl::TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle)
+TControl::TControl(TComponent* AOwner, TControl* AForm, QWidget* AHandle)
     : TComponent(AOwner)
     , handle_(AHandle)
     , form_(AForm)

@@ -1,3 +1,5 @@
+// Forms: showing, modal showing, release, and closing.
+
 #include "Dispatch.h"
 #include "FormState.h"
 #include "FormWindow.h"
@@ -6,10 +8,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QWidget>
-#include <forms/Application.h>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 
@@ -56,9 +56,9 @@ namespace {
         if (!beneath)
             beneath = Active;
         if (!beneath)
-            if (const TApplication* application = TApplication::Instance();
-                application && application->MainForm())
-                beneath = application->MainForm()->Handle();
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* form = dynamic_cast<FormWindow*>(window); form && form->Form().IsMainForm())
+                    beneath = window;
         return beneath && beneath != Window && beneath->isVisible() ? beneath : nullptr;
     }
 
@@ -66,7 +66,7 @@ namespace {
 
 TCustomForm::TCustomForm(const TFormCreation& Creation)
     : TControl(Creation.Owner, nullptr, new FormWindow(*this))
-    , state_(std::make_unique<State>())
+    , state_(std::make_unique<detail::FormState>())
 {
     form_ = this;
     auto* window = static_cast<FormWindow*>(handle_);
@@ -161,13 +161,12 @@ TModalResult TCustomForm::ShowModal()
     handle_->setWindowModality(Qt::ApplicationModal);
     state_->Window->StayAbove(Beneath(handle_, previous));
     Show();
-    const TApplication* application = TApplication::Instance();
-    while (modalResult_ == mrNone) {
-        if (application && application->Terminated())
-            modalResult_ = mrCancel;
-        else
-            loop.exec(QEventLoop::DialogExec);
-    }
+    if (modalResult_ == mrNone) // which the form's OnShow may have set
+        loop.exec(QEventLoop::DialogExec);
+    // A loop that ends without a result, as every loop does when the
+    // program ends, ends as the close box would.
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
 
     // The toolkit does not always hand the activation back by itself, nor
     // does every window manager when a window has been destroyed.
@@ -203,8 +202,8 @@ bool TCustomForm::CloseRequested()
         SetModalResult(mrCancel);
         return false; // ShowModal hides it once its loop has ended
     }
-    if (TApplication* application = TApplication::Instance(); application && application->MainForm() == this)
-        application->Terminate();
+    if (state_->EndRun)
+        state_->EndRun();
     return true;
 }
 
@@ -214,9 +213,18 @@ void TCustomForm::WindowDestroyed()
 {
     if (state_->ModalLoop)
         SetModalResult(mrCancel);
-    else if (TApplication* application = TApplication::Instance();
-             application && application->MainForm() == this)
-        application->Terminate();
+    else if (state_->EndRun)
+        state_->EndRun();
+}
+
+void TCustomForm::MakeMainForm(std::function<void()> EndRun)
+{
+    state_->EndRun = std::move(EndRun);
+}
+
+bool TCustomForm::IsMainForm() const
+{
+    return static_cast<bool>(state_->EndRun);
 }
 
 } // namespace forms

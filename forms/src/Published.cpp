@@ -28,7 +28,7 @@ TCustomForm::TBindResult TCustomForm::BindComponent(
     const std::string& Name, TComponent* Component, std::string& Declared)
 {
     const auto field = std::find_if(state_->Fields.begin(), state_->Fields.end(),
-        [&](const State::Field& candidate) { return candidate.Name == Name; });
+        [&](const detail::FormState::Field& candidate) { return candidate.Name == Name; });
     if (field == state_->Fields.end())
         return brUnpublished;
     if (!field->Bind(Component)) {
@@ -42,7 +42,7 @@ TCustomForm::TBindResult TCustomForm::BindComponent(
 const TNotifyEvent* TCustomForm::BindHandler(const std::string& Name)
 {
     const auto handler = std::find_if(state_->Handlers.begin(), state_->Handlers.end(),
-        [&](const State::Handler& candidate) { return candidate.Name == Name; });
+        [&](const detail::FormState::Handler& candidate) { return candidate.Name == Name; });
     if (handler == state_->Handlers.end())
         return nullptr;
     handler->Bound = true;
@@ -51,7 +51,7 @@ const TNotifyEvent* TCustomForm::BindHandler(const std::string& Name)
 
 std::string TCustomForm::UnboundComponent() const
 {
-    for (const State::Field& field : state_->Fields)
+    for (const detail::FormState::Field& field : state_->Fields)
         if (!field.Bound)
             return field.Name;
     return {};
@@ -59,7 +59,7 @@ std::string TCustomForm::UnboundComponent() const
 
 std::string TCustomForm::UnboundHandler() const
 {
-    for (const State::Handler& handler : state_->Handlers)
+    for (const detail::FormState::Handler& handler : state_->Handlers)
         if (!handler.Bound)
             return handler.Name;
     return {};

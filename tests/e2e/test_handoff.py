@@ -53,6 +53,8 @@ WINDOWS = {
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
 WINDOW_ROLES = {"frame", "window"}
+# How far a place or size may be off: rounding, a pixel or two.
+SLACK = 2
 
 
 def inside(rect, outer):
@@ -140,7 +142,6 @@ class Handoff:
 
     # Placed: the windows seen at their designed frame, as the program
     # itself sees its place, by X id.
-    SLACK = 2
 
     def placed(self, title, window):
         """Waits, the first time for each window, until it stands where a
@@ -158,8 +159,8 @@ class Handoff:
             frame = DESKTOP.frame_geometry(window)
             client = DESKTOP.client_geometry(window)
             seen = ACCESSIBILITY.extents(self.accessible_window(title))
-            near = all(abs(a - e) <= self.SLACK for a, e in zip(frame, designed)) and \
-                all(abs(a - e) <= self.SLACK for a, e in zip(seen, client))
+            near = all(abs(a - e) <= SLACK for a, e in zip(frame, designed)) and \
+                all(abs(a - e) <= SLACK for a, e in zip(seen, client))
             return near or (frame, client, seen)
 
         try:
@@ -205,12 +206,12 @@ class Handoff:
         button = self.accessible_button(title)
         x, y = self.button_point(title, window)
         cx, cy, _, _ = DESKTOP.client_geometry(window)
-        harness.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+        DESKTOP.move_pointer(x, y, "mousedown", "1")
         try:
             wait_for(f"the button of {title} to show the press",
                      lambda: "pressed" in ACCESSIBILITY.states(button))
         finally:
-            harness.run("xdotool", "mousemove", str(cx + 2), str(cy + 2))
+            DESKTOP.move_pointer(cx + 2, cy + 2)
             wait_for(f"the button of {title} to show the press withdrawn",
                      lambda: "pressed" not in ACCESSIBILITY.states(button))
             harness.run("xdotool", "mouseup", "1")
@@ -493,12 +494,10 @@ class HighDpi(unittest.TestCase):
     whole, and every control stays within its window's client area."""
 
     FACTORS = [1.5, 2]
-    # Rounding: a pixel or two.
-    SLACK = 2
 
     def scaling_faults(self, what, actual, reference, factor):
         expected = tuple(round(factor * v, 1) for v in reference)
-        if len(actual) == len(expected) and all(abs(a - e) <= self.SLACK for a, e in zip(actual, expected)):
+        if len(actual) == len(expected) and all(abs(a - e) <= SLACK for a, e in zip(actual, expected)):
             return []
         return [f"{what}: {actual}, expected about {expected} = {factor} x {reference}"]
 
@@ -528,10 +527,8 @@ class Geometry(unittest.TestCase):
     and give the designed frame back, and a window manager that replaces
     another leaves the windows where they were."""
 
-    SLACK = 2
-
     def near(self, actual, expected):
-        return all(abs(a - e) <= self.SLACK for a, e in zip(actual, expected))
+        return all(abs(a - e) <= SLACK for a, e in zip(actual, expected))
 
     def frames(self, handoff, titles):
         return {title: DESKTOP.frame_geometry(handoff.window(title)) for title in titles}
@@ -541,7 +538,8 @@ class Geometry(unittest.TestCase):
         one is drawn. Where the window manager tells the frame before the
         map, the X server never has the window anywhere else either."""
         watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
-                                 for left, top, width, height in [design["button"][1]]})
+                                 for left, top, width, height in [design["button"][1]]},
+                                extents_from_tree=DESKTOP.tree is not None)
         try:
             handoff = Handoff(self.addCleanup)
             # Each next window opens over the last once that one shows its
@@ -592,8 +590,12 @@ class Geometry(unittest.TestCase):
         window = handoff.active("Form1")
         designed = WINDOWS["Form1"]["frame"]
         width, height = DESKTOP.size
+        supported = DESKTOP.supported()
         for state, fills in self.STATES:
             with self.subTest(state=state):
+                hints = {"_NET_WM_STATE_" + name.upper() for name in state.split(",")}
+                if not hints <= supported:
+                    self.skipTest(f"{DESKTOP.window_manager} has no {', '.join(sorted(hints - supported))}")
                 harness.run("wmctrl", "-i", "-r", hex(window), "-b", "add," + state)
                 wait_for(f"Form1 to be {state}", lambda: fills(width, height, DESKTOP.frame_geometry(window)))
                 handoff.settle("Form1")

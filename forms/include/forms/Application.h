@@ -51,6 +51,7 @@ public:
     void ShowException(const std::string& Message);
 
 private:
+    void SetMainForm(TCustomForm* Form);
     void CreateFormFailed() noexcept;
 
     static TApplication* instance_;
@@ -69,7 +70,7 @@ void TApplication::CreateForm(Form*& Reference)
         Initialize();
         Reference = Create<Form>(this);
         if (!mainForm_)
-            mainForm_ = Reference;
+            SetMainForm(Reference);
     } catch (...) {
         CreateFormFailed();
     }

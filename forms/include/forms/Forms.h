@@ -1,4 +1,5 @@
 #pragma once
+// Forms: top-level windows built from their descriptions, shown plainly or modally.
 
 #include <forms/Controls.h>
 #include <functional>
@@ -11,6 +12,7 @@ namespace forms {
 
 class TCustomForm;
 namespace detail {
+    struct FormState;
     void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source);
     void LoadDescription(TCustomForm& Form);
 } // namespace detail
@@ -66,6 +68,13 @@ public:
     // window takes no input.
     bool Blocked() const;
 
+    // The application object's, on its main form: EndRun is called when the
+    // window is closed, or destroyed from outside, to end the program. A
+    // modal window with no other window beneath it stands above the main
+    // form.
+    void MakeMainForm(std::function<void()> EndRun);
+    bool IsMainForm() const;
+
     // Only Create makes the proof, so forms are made by Create alone.
     explicit TCustomForm(const TFormCreation& Creation);
 
@@ -85,8 +94,6 @@ public:
     std::string UnboundComponent() const;
     std::string UnboundHandler() const;
 
-    struct State;
-
 protected:
     void BoundsChanged() override;
     void CaptionChanged() override;
@@ -102,8 +109,13 @@ private:
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     TModalResult modalResult_ = mrNone;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<detail::FormState> state_;
 };
+
+inline TCustomForm* TControl::Form() const
+{
+    return static_cast<TCustomForm*>(form_);
+}
 
 class TForm : public TCustomForm {
 public:

@@ -1,5 +1,5 @@
 // A JSON reader that keeps the line of every value and every key.
-//
+
 // It follows the toolkit's own parser in what it accepts and in which fault
 // it names where a text is not JSON, and words the faults as the toolkit
 // does, so that messages read the same as before it kept lines.
@@ -237,8 +237,8 @@ namespace {
             while (at_ < text_.size() && text_[at_] != '"') {
                 const char c = text_[at_];
                 if (c == '\\') {
-                    if (!Escape(Text))
-                        return Failed(QJsonParseError::IllegalEscapeSequence);
+                    if (const Fault fault = Escape(Text); fault != QJsonParseError::NoError)
+                        return Failed(fault);
                 } else if (static_cast<unsigned char>(c) < 0x80) {
                     line_ += c == '\n';
                     Text.push_back(c);
@@ -275,24 +275,30 @@ namespace {
             return true;
         }
 
-        bool Escape(std::string& Text)
+        Fault Escape(std::string& Text)
         {
             if (text_.size() - at_ < 2)
-                return false;
+                return QJsonParseError::IllegalEscapeSequence;
             const char kind = text_[at_ + 1];
             at_ += 2;
             const char* plain = "\"\"\\\\//b\bf\fn\nr\rt\t";
             for (const char* pair = plain; *pair; pair += 2) {
                 if (pair[0] == kind) {
                     Text.push_back(pair[1]);
-                    return true;
+                    return QJsonParseError::NoError;
                 }
             }
-            if (kind != 'u')
-                return false;
+            // Any other character stands for itself, as the toolkit takes it,
+            // but for one of more than a byte.
+            if (kind != 'u') {
+                if (static_cast<unsigned char>(kind) >= 0x80)
+                    return QJsonParseError::IllegalUTF8String;
+                Text.push_back(kind);
+                return QJsonParseError::NoError;
+            }
             char32_t code = 0;
             if (!Hex(code))
-                return false;
+                return QJsonParseError::IllegalEscapeSequence;
             // A pair of surrogates is one character; one alone stands for none.
             if (code >= 0xD800 && code <= 0xDBFF && text_.substr(at_, 2) == "\\u") {
                 const size_t back = at_;
@@ -306,7 +312,7 @@ namespace {
             if (code >= 0xD800 && code <= 0xDFFF)
                 code = 0xFFFD;
             AppendUtf8(Text, code);
-            return true;
+            return QJsonParseError::NoError;
         }
 
         bool Hex(char32_t& Code)

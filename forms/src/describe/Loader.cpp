@@ -1,4 +1,7 @@
 // Builds a form from its window description: the window's properties, its components, their bindings.
+
+// A description is a JSON object that gives the window's class, name and
+// properties and lists its children in order:
 //
 //   { "class": "TForm1", "name": "Form1", "Caption": "Form1", ...,
 //     "children": [ { "class": "TButton", "name": "Button1", ... } ] }
@@ -112,10 +115,19 @@ namespace {
                         + className);
             }
 
-            if (className == "TButton")
+            if (className == "TButton") {
                 Apply(*control, Object, place, ButtonProperties);
-            else
+            } else {
+                // A label that sizes itself measures its text once, in the
+                // end, not again as each of its font, bounds and caption is
+                // set.
+                auto* label = static_cast<TLabel*>(control);
+                label->SetAutoSize(false);
+                labelAutoSize_ = true;
                 Apply(*control, Object, place, LabelProperties);
+                if (labelAutoSize_)
+                    label->SetAutoSize(true);
+            }
         }
 
         // Sets the properties in the table's order, which is not the file's:
@@ -226,9 +238,9 @@ namespace {
         {
             static_cast<TButton&>(C).OnClick = L.Handler(V, P);
         }
-        static void SetAutoSize(Loader&, TControl& C, const json::Value& V, const Where& P)
+        static void SetAutoSize(Loader& L, TControl&, const json::Value& V, const Where& P)
         {
-            static_cast<TLabel&>(C).SetAutoSize(Boolean(V, P));
+            L.labelAutoSize_ = Boolean(V, P);
         }
 
         // In the order of setting.
@@ -257,9 +269,7 @@ namespace {
             { "TabOrder", SetTabOrder },
             { "OnClick", SetOnClick },
         };
-        // AutoSize comes before the bounds and the caption: a label that
-        // keeps its size keeps the stored one, and one that sizes itself
-        // does so once its caption is set.
+        // A label's AutoSize is read with the rest and set once they are.
         static constexpr Property LabelProperties[] = {
             { "Font", SetFont },
             { "ParentFont", SetParentFont },
@@ -280,6 +290,7 @@ namespace {
         const Description& source_;
         std::vector<std::string> names_;
         Bounds bounds_ {};
+        bool labelAutoSize_ = true; // the loading label's, set once it is loaded
     };
 
 } // namespace

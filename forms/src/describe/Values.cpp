@@ -94,7 +94,7 @@ std::string Caption(const json::Value& Value, const Where& Place, TFontCharset C
 {
     if (!Value.Is(json::Type::String))
         Place.Fail("expected a text");
-    const auto bytes = EncodeText(QString::fromStdString(Value.Text), Charset);
+    const auto bytes = EncodeText(Value.Text, Charset);
     if (!bytes)
         Place.Fail(Value.Compact() + " has characters that its font's charset cannot show");
     return *bytes;

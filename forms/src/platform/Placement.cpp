@@ -55,7 +55,6 @@ Actions Placement::Show(const QRect& Outer, const Manager& Manager)
 {
     Actions actions;
     outer_ = Outer;
-    verify_ = false;
     unframed_ = false;
     if (!Manager.Present) {
         // Made where it is to stand, on the root; a window manager that
@@ -63,14 +62,11 @@ Actions Placement::Show(const QRect& Outer, const Manager& Manager)
         frame_ = QMargins();
         unframed_ = true;
         state_ = State::Settled;
-    } else if (Manager.Frame && Manager.FrameSure) {
-        frame_ = *Manager.Frame;
-        verify_ = true;
-        state_ = State::Settled;
     } else {
-        // Mapped at the best size known, and fitted once the frame is seen,
-        // before anything is drawn. A window nobody frames is drawn when the
-        // timer runs out.
+        // Made at the best size known, and drawn once it is seen at its
+        // place in its frame; fitted before that where the frame is another
+        // or the window manager put it elsewhere. A window nobody frames is
+        // drawn when the timer runs out.
         frame_ = Manager.Frame.value_or(QMargins());
         state_ = State::Fitting;
         actions.Hold = true;
@@ -119,29 +115,27 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
     case State::Fitting:
         if (!frame)
             return actions; // not framed yet
-        if (*frame == frame_) {
-            // The frame was the one expected: drawn once it stands there
-            // (some window managers frame at 0,0 first and move it after).
-            if (Near(Look.Client, asked_)) {
-                actions.Learned = frame;
-                actions.Draw = true;
-                state_ = State::Settled;
-            }
+        if (*frame == frame_ && Near(Look.Client, asked_)) {
+            actions.Learned = frame;
+            actions.Draw = true;
+            state_ = State::Settled;
             return actions;
         }
-        // Fitted once the window manager has put it where it was asked, so
-        // that its own placement does not undo the fit.
-        if (!Near(Look.Client.topLeft(), asked_.topLeft()))
-            return actions;
+        // Fitted to the frame seen, and put where it was asked again where
+        // the window manager framed it elsewhere: some frame at 0,0 first,
+        // some shift a window at its map by what they make of its gravity.
         state_ = State::Confirming;
         return Fit(*frame);
     case State::Confirming:
+    case State::Refitting:
+        // What stands meanwhile is on its way: a frame window may be resized
+        // before the client in it, and the user has not moved it yet.
+        if (!Near(Look.Client, asked_))
+            return actions;
         if (frame && *frame != frame_)
             return Fit(*frame);
-        if (Near(Look.Client, asked_)) {
-            actions.Draw = true;
-            state_ = State::Settled;
-        }
+        actions.Draw = state_ == State::Confirming;
+        state_ = State::Settled;
         return actions;
     case State::Settled:
         break;
@@ -149,26 +143,27 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
         return actions;
     }
 
-    if (!Look.Framed && !(frame && !frame->isNull())) {
-        // Let go by a window manager that has gone.
+    if (!Look.Framed) {
+        // Let go by a window manager that has gone, which may leave its
+        // extents behind.
         unframed_ = true;
         return actions;
     }
     if (!frame)
         return actions;
-    if (unframed_ || (verify_ && *frame != frame_)) {
-        // Framed anew by a window manager that came, or framed otherwise
-        // than told: put back into its outer frame.
+    if (unframed_) {
+        // Framed anew by a window manager that came: put back into its
+        // outer frame.
         unframed_ = false;
-        verify_ = false;
         actions = Fit(*frame);
-        if (Near(Look.Client, asked_))
+        if (Near(Look.Client, asked_)) {
             actions.Configure.reset();
+        } else {
+            state_ = State::Refitting;
+            actions.StartTimer = true;
+        }
         return actions;
     }
-    if (verify_)
-        actions.Learned = frame;
-    verify_ = false;
     frame_ = *frame;
     outer_ = Look.Client.marginsAdded(*frame);
     // Some window managers move a frame without a word to the window in it.
@@ -180,10 +175,10 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
 Actions Placement::TimedOut()
 {
     Actions actions;
-    if (Holding()) {
+    if (Holding())
         actions.Draw = true;
+    if (state_ != State::Hidden)
         state_ = State::Settled;
-    }
     return actions;
 }
 

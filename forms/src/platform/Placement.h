@@ -15,11 +15,9 @@ struct Manager {
     bool Present = true;
     // It lists _NET_FRAME_EXTENTS: a frame window without them is not done.
     bool PublishesExtents = false;
-    // The frame it puts around a window, told before the map or seen.
+    // The frame it puts around a window like this one, told before the map
+    // or seen around another.
     std::optional<QMargins> Frame;
-    // Frame was told or seen for a window of this kind (modal or not); else
-    // it is a guess from the other kind, to be checked before drawing.
-    bool FrameSure = false;
 };
 
 // What the X server shows of the window at one moment, in device pixels.
@@ -78,6 +76,7 @@ private:
         Hidden,
         Fitting, // mapped with a frame unknown or guessed: waits to see it
         Confirming, // fitted to the frame seen: waits to stand there
+        Refitting, // drawn, fitted to a frame it was not made for: waits to stand there
         Settled, // the user and the window manager have it
     };
 
@@ -87,7 +86,6 @@ private:
     QRect outer_; // the outer frame designed, or last seen framed
     QMargins frame_; // the frame the client was fitted for
     QRect asked_; // where the client was last put
-    bool verify_ = false; // shown with a frame told: check it once framed
     bool unframed_ = false; // on the root, with no window manager around it
 };
 

@@ -1,5 +1,4 @@
-// The window module on X11: one connection's watch of the X server's events, and each window's placement on
-// it.
+// The window module on X11: the connection's one watch of X events, and each window's placement on it.
 #include "GenericWindow.h"
 #include "Placement.h"
 #include "Window.h"
@@ -13,6 +12,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -229,13 +229,18 @@ namespace {
     // the frame it puts around a window; the answer comes as an event.
     void Connection::AskManager()
     {
-        const auto check = xcb_get_property(x_, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
-        const auto supported = xcb_get_property(x_, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 4096);
-        const auto checkReply = Own(xcb_get_property_reply(x_, check, nullptr));
-        const auto supportedReply = Own(xcb_get_property_reply(x_, supported, nullptr));
-        check_ = checkReply && xcb_get_property_value_length(checkReply.get()) == 4
+        const auto checkCookie = xcb_get_property(x_, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
+        const auto supportedCookie = xcb_get_property(x_, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 4096);
+        const auto checkReply = Own(xcb_get_property_reply(x_, checkCookie, nullptr));
+        const auto supportedReply = Own(xcb_get_property_reply(x_, supportedCookie, nullptr));
+        const xcb_window_t check = checkReply && xcb_get_property_value_length(checkReply.get()) == 4
             ? *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()))
             : xcb_window_t(XCB_WINDOW_NONE);
+        // What was seen of the frames holds while the same window manager
+        // runs.
+        if (check != check_ || check == XCB_WINDOW_NONE)
+            learned_ = {};
+        check_ = check;
         publishesExtents_ = answers_ = false;
         if (supportedReply && supportedReply->format == 32) {
             const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supportedReply.get()));
@@ -244,7 +249,6 @@ namespace {
             answers_ = std::find(atoms, end, requestAtom_) != end;
         }
         answered_.reset();
-        learned_ = {};
         xcb_delete_property(x_, standIn_, extentsAtom_);
         if (answers_) {
             xcb_client_message_event_t message {};
@@ -277,15 +281,9 @@ namespace {
         // The answer may be in, its event not read yet: one look settles it.
         if (answers_ && !answered_)
             ReadAnswer();
-        if (const std::optional<QMargins>& own = learned_[Modal]) {
-            manager.Frame = own;
-            manager.FrameSure = true;
-        } else if (answered_ && !Modal) {
-            manager.Frame = answered_;
-            manager.FrameSure = true;
-        } else {
-            manager.Frame = learned_[!Modal] ? learned_[!Modal] : answered_;
-        }
+        // Seen around a window of the same kind, else of the other, else
+        // told: a modal window may be framed otherwise.
+        manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered_;
         return manager;
     }
 
