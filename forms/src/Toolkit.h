@@ -1,3 +1,4 @@
+// How the layer's fonts and colours look in the toolkit.
 #pragma once
 
 #include <QColor>
@@ -6,7 +7,6 @@
 #include <forms/Graphics.h>
 #include <string>
 
-// How the layer's fonts and colours look in the toolkit.
 namespace forms::detail {
 
 QFont ToQFont(const TFont& Font);

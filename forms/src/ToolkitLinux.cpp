@@ -1,6 +1,7 @@
-// The descriptions' faces and system colours on Linux: a metric stand-in for
-// the Windows face that Linux desktops lack, and the colours of the style's
-// palette.
+// The descriptions' faces and system colours on Linux.
+//
+// A metric stand-in for the Windows face that Linux desktops lack, and the
+// colours of the style's palette.
 #include "Toolkit.h"
 
 #include <QApplication>

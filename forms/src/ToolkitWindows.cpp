@@ -1,6 +1,7 @@
-// The descriptions' faces and system colours on Windows, whose own they are:
-// the face as named (Windows maps its old faces to their successors itself)
-// and the colours the user's Windows settings give.
+// The descriptions' faces and system colours on Windows, whose own they are.
+//
+// The face as named (the toolkit knows Windows' old faces) and the colours
+// that the user's Windows settings give.
 #include "Toolkit.h"
 
 #include <windows.h>

@@ -1,8 +1,9 @@
-// Prints the program's top-level windows as Windows itself reports them, for
-// the tests that drive it from outside: one line per visible window with a
-// title, topmost first, "title<TAB>outer x y w h<TAB>client x y<TAB>flags",
-// the outer frame from GetWindowRect, the client area's origin on the
-// screen, and flags "foreground" and "disabled" where they hold.
+// Prints the top-level windows as Windows itself reports them.
+//
+// For the tests that drive the program from outside: one line per visible
+// window with a title, topmost first, "title<TAB>outer x y w h<TAB>client x
+// y<TAB>flags", the outer frame from GetWindowRect, the client area's origin
+// on the screen, and flags "foreground" and "disabled" where they hold.
 #include <cstdio>
 #include <string>
 #include <windows.h>

@@ -1,5 +1,6 @@
-// The window module on Windows: a window's outer frame as Windows itself
-// reports it (GetWindowRect), placed before the window is shown.
+// The window module on Windows: outer frames as GetWindowRect reports them.
+//
+// Each is placed before the window is shown.
 #include "Window.h"
 
 #include <QPointer>
