@@ -1,3 +1,4 @@
+// A form's toolkit window: it paints the form's colour and hands close requests and its loss to the form.
 #pragma once
 
 #include "Toolkit.h"

@@ -1,3 +1,4 @@
+// A window placed through the toolkit alone: its own frame margins and frame position, where no X11 is.
 #include "GenericWindow.h"
 
 #include <QWindow>

@@ -1,3 +1,4 @@
+// The placement of one window on an X11 desktop, as a state machine: events seen in, actions out.
 #include "Placement.h"
 
 #include <cstdlib>

@@ -1,5 +1,4 @@
-// The placement of one window on an X11 desktop, as a state machine: what the X server shows in, what to do
-// out.
+// The placement of one window on an X11 desktop, as a state machine: events seen in, actions out.
 #pragma once
 
 #include <QMargins>
