@@ -396,6 +396,27 @@ def wait_frame_answers(env, what="the window manager"):
         connection.close()
 
 
+# What a GNOME session sets for mutter beyond its defaults (gnome-shell's
+# overrides) that bears on the program's windows: a modal window that names
+# its parent is attached to it and centred there.
+GNOME_SETTINGS = """\
+[org/gnome/mutter]
+attach-modal-dialogs=true
+"""
+
+
+def settings_environment(name, logs, env):
+    """The window manager's environment for its settings: mutter's as on a
+    GNOME desktop, from a key file of the test's; the others' defaults."""
+    if not name.startswith("mutter"):
+        return dict(env, GSETTINGS_BACKEND="memory")
+    home = os.path.join(logs, f"{name}-settings")
+    os.makedirs(os.path.join(home, "glib-2.0", "settings"), exist_ok=True)
+    with open(os.path.join(home, "glib-2.0", "settings", "keyfile"), "w") as f:
+        f.write(GNOME_SETTINGS)
+    return dict(env, GSETTINGS_BACKEND="keyfile", XDG_CONFIG_HOME=home)
+
+
 class WindowManager:
     """A window manager on the display of env."""
 
@@ -408,7 +429,7 @@ class WindowManager:
             with open(config, "w") as f:
                 f.write(CONFIGURATIONS[name])
         command = [config if part == "{config}" else part for part in WINDOW_MANAGERS[name]]
-        env = dict(env, GSETTINGS_BACKEND="memory", **WINDOW_MANAGER_ENVIRONMENT.get(name, {}))
+        env = dict(settings_environment(name, logs, env), **WINDOW_MANAGER_ENVIRONMENT.get(name, {}))
         self.child = Child(command, env=env, stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
 
     def stop(self):
@@ -425,7 +446,7 @@ class Compositor:
         report = f'printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$WAYLAND_DISPLAY" > {found}.part' \
                  f' && mv {found}.part {found} && exec sleep 100000'
         self.child = Child([*WINDOW_MANAGERS[name], "--", "sh", "-c", report],
-                           env=dict(env, GSETTINGS_BACKEND="memory"),
+                           env=settings_environment(name, logs, env),
                            stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
         try:
             wait_for(f"{name} to start Xwayland", lambda: os.path.exists(found) or not self.child.running())
