@@ -8,88 +8,18 @@ own and stopped by that group's id; every wait has a timeout.
 
 import os
 import re
-import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
+
+import display
+from display import ANSWER_FRAME_REQUEST, SESSION_TIMEOUT, WAIT, WINDOW_MANAGERS, Child, Failure, run, wait_for  # noqa: F401
 
 # Set in the environment of the process that runs inside the session's own
 # D-Bus session bus, so that it does not wrap itself a second time.
 INNER_MARK = "HANDOFF_E2E_SESSION"
-
-# Long enough for a slow CI machine, short enough that a hang ends soon.
-WAIT = 15.0
-
-
-class Failure(AssertionError):
-    pass
-
-
-def wait_for(what, probe, timeout=WAIT, interval=0.02):
-    """Polls probe until it returns something true and returns that; fails
-    with a message naming what was awaited and the last value seen."""
-    deadline = time.monotonic() + timeout
-    last = None
-    while True:
-        last = probe()
-        if last:
-            return last
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out after {timeout:.0f} s waiting for {what} (last seen: {last!r})")
-        time.sleep(interval)
-        interval = min(interval * 1.5, 0.2)
-
-
-def run(*command, timeout=WAIT, check=True):
-    """Runs a short X tool and returns its standard output."""
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                          timeout=timeout, start_new_session=True)
-    if check and done.returncode != 0:
-        raise Failure(f"{' '.join(command)} failed with {done.returncode}: {done.stderr.strip()}")
-    return done.stdout
-
-
-class Child:
-    """A process in a group of its own, stopped by that group's id."""
-
-    def __init__(self, command, env=None, stdout=None, stderr=None, pass_fds=()):
-        self.command = command
-        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
-                                        stderr=stderr, start_new_session=True, pass_fds=pass_fds)
-        self.pid = self.process.pid
-
-    def running(self):
-        return self.process.poll() is None
-
-    def wait(self, timeout=WAIT):
-        try:
-            return self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{self.command[0]} (pid {self.pid}) did not end within {timeout:.0f} s") from None
-
-    def stop(self):
-        """Ends the whole group: politely, then by force."""
-        for sig, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 3.0)):
-            try:
-                os.killpg(self.pid, sig)
-            except ProcessLookupError:
-                break
-            try:
-                self.process.wait(grace)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-        # The leader may have gone before the rest of its group.
-        try:
-            os.killpg(self.pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        if self.process.poll() is None:
-            self.process.wait(3.0)
 
 
 def _stop_on_signal(number, frame):
@@ -119,57 +49,10 @@ def run_suite(suite, desktop):
     return 0 if result.wasSuccessful() else 1
 
 
-def in_private_session(argv, timeout):
+def in_private_session(argv, timeout=SESSION_TIMEOUT):
     """Runs argv again inside a D-Bus session bus of its own, with a
     temporary HOME and XDG_RUNTIME_DIR, and returns its exit status."""
-    home = tempfile.mkdtemp(prefix="handoff-e2e-")
-    try:
-        runtime = os.path.join(home, "runtime")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ)
-        for name in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
-                     "XAUTHORITY", "SESSION_MANAGER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR",
-                     "QT_ACCESSIBILITY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP"):
-            env.pop(name, None)
-        env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-                    "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
-                    "XDG_CONFIG_DIRS": "/etc/xdg", INNER_MARK: home})
-        # The session's standard error (the bus daemon's notices among it)
-        # is shown only when the run fails.
-        log_path = os.path.join(home, "session.log")
-        with open(log_path, "w") as log:
-            child = Child(["dbus-run-session", "--", *argv], env=env, stderr=log)
-            status = None
-            try:
-                status = child.wait(timeout)
-            finally:
-                child.stop()
-                if status != 0:
-                    with open(log_path) as f:
-                        sys.stderr.write(f.read())
-            return status
-    finally:
-        shutil.rmtree(home, ignore_errors=True)
-
-
-# How each window manager the suite runs under is started on the display.
-WINDOW_MANAGERS = {
-    # Debian's own configuration: click to focus, Alt+F4 closes.
-    "openbox": ["openbox", "--sm-disable"],
-    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
-    "mutter": ["mutter", "--x11", "--sm-disable"],
-    # GNOME's compositor on Wayland; it starts an Xwayland of its own and
-    # runs the command after "--" with that display.
-    "mutter-wayland": ["mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024", "--sm-disable"],
-    "kwin": ["kwin_x11"],
-    "fluxbox": ["fluxbox"],
-    "icewm": ["icewm"],
-}
-
-
-# Those that say which frame they will put around a window before it is
-# mapped, when asked; the others are known only once they have framed it.
-ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
+    return display.in_private_session(argv, INNER_MARK, timeout)
 
 
 class Desktop:
@@ -183,101 +66,23 @@ class Desktop:
         if window_manager not in WINDOW_MANAGERS:
             raise RuntimeError(f"no window manager {window_manager!r}: one of {sorted(WINDOW_MANAGERS)}")
         self.window_manager = window_manager
-        self.wayland = window_manager == "mutter-wayland"
-        self.size = (1280, 1024) if self.wayland else (width, height)
-        self.children = []
-        self.wm_child = None
+        self.wayland = window_manager in display.COMPOSITORS
         self.logs = os.path.join(self.home, "logs")
         os.makedirs(self.logs, exist_ok=True)
-        try:
-            self._start()
-        except BaseException:
-            self.stop()
-            raise
-
-    def _log(self, name):
-        return open(os.path.join(self.logs, name), "a")
-
-    def _start(self):
-        if self.wayland:
-            self._start_compositor()
-        else:
-            self._start_xvfb()
-        # The accessibility bus before the program, so that it finds it on start.
-        self.children.append(Child(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                   stderr=self._log("at-spi.log"), stdout=subprocess.DEVNULL))
-        wait_for("the accessibility bus", lambda: self._a11y_bus_ready())
-        if not self.wayland:
-            self.start_window_manager()
-        self.wait_window_manager()
-
-    def _start_xvfb(self):
-        width, height = self.size
-        read, write = os.pipe()
-        try:
-            self.children.append(Child(["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
-                                        "-nolisten", "tcp", "-noreset"],
-                                       stderr=self._log("xvfb.log"), pass_fds=(write,)))
-            os.close(write)
-            write = None
-            number = b""
-            deadline = time.monotonic() + WAIT
-            while not number.endswith(b"\n"):
-                if time.monotonic() > deadline or not self.children[0].running():
-                    raise Failure("Xvfb did not report its display")
-                ready, _, _ = select.select([read], [], [], 0.5)
-                if ready:
-                    chunk = os.read(read, 16)
-                    if not chunk:
-                        raise Failure("Xvfb closed its display pipe")
-                    number += chunk
-        finally:
-            os.close(read)
-            if write is not None:
-                os.close(write)
-        os.environ["DISPLAY"] = ":" + number.decode().strip()
-
-    def _start_compositor(self):
-        """mutter as a headless Wayland compositor: the command it runs writes
-        down the X display, X authority and Wayland display it was given."""
-        found = os.path.join(self.home, "compositor-display")
-        report = f'printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$WAYLAND_DISPLAY" > {found}.part' \
-                 f' && mv {found}.part {found} && exec sleep 100000'
-        env = dict(os.environ, GSETTINGS_BACKEND="memory")
-        self.wm_child = Child([*WINDOW_MANAGERS[self.window_manager], "--", "sh", "-c", report], env=env,
-                              stderr=self._log("window-manager.log"), stdout=subprocess.DEVNULL)
-        self.children.append(self.wm_child)
-        wait_for("mutter to start Xwayland", lambda: os.path.exists(found) or not self.wm_child.running())
-        if not self.wm_child.running():
-            raise Failure("mutter ended before it started Xwayland")
-        with open(found) as f:
-            display, authority, wayland = (f.read().split("\n") + ["", "", ""])[:3]
-        os.environ.update({"DISPLAY": display, "WAYLAND_DISPLAY": wayland})
-        if authority:
-            os.environ["XAUTHORITY"] = authority
+        self.display = display.PrivateDisplay(self.logs, window_manager, screens=[(width, height)],
+                                              accessibility=True)
+        self.size = self.display.size
+        os.environ.update(self.display.variables)
 
     def start_window_manager(self):
         """Starts the window manager (again, after stop_window_manager)."""
-        env = dict(os.environ, GSETTINGS_BACKEND="memory")
-        self.wm_child = Child(WINDOW_MANAGERS[self.window_manager], env=env,
-                              stderr=self._log("window-manager.log"), stdout=subprocess.DEVNULL)
-        self.children.append(self.wm_child)
+        self.display.start_window_manager()
 
     def stop_window_manager(self):
-        self.wm_child.stop()
-        self.children.remove(self.wm_child)
-        self.wm_child = None
+        self.display.stop_window_manager()
 
     def wait_window_manager(self):
-        wait_for(f"{self.window_manager} to manage the screen", lambda: subprocess.run(
-            ["wmctrl", "-m"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=WAIT).returncode == 0
-            and self.desktops() is not None)
-
-    def _a11y_bus_ready(self):
-        # Asking the name's owner would start one through D-Bus activation.
-        out = run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                  "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus", check=False)
-        return "boolean true" in out
+        self.display.wait_window_manager()
 
     def print_logs(self):
         """What the X server, the accessibility bus and the window manager said."""
@@ -289,9 +94,7 @@ class Desktop:
                     print(f"--- {name}\n{text}", file=sys.stderr)
 
     def stop(self):
-        for child in reversed(self.children):
-            child.stop()
-        self.children = []
+        self.display.stop()
 
     # What the X server says
 

@@ -19,9 +19,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
 
-# Within CTest's timeout, so that this process cleans up by itself.
-SESSION_TIMEOUT = 270
-
 
 def main():
     parser = argparse.ArgumentParser()
@@ -31,7 +28,7 @@ def main():
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
             [sys.executable, os.path.abspath(__file__), "--program", args.program,
-             "--window-manager", args.window_manager, *args.tests], SESSION_TIMEOUT)
+             "--window-manager", args.window_manager, *args.tests])
 
     desktop = harness.Desktop(args.window_manager)
     try:

@@ -53,6 +53,8 @@ WINDOWS = {
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
 WINDOW_ROLES = {"frame", "window"}
+# How far a place or size may be off: rounding, a pixel or two.
+SLACK = 2
 
 
 def inside(rect, outer):
@@ -140,7 +142,6 @@ class Handoff:
 
     # Placed: the windows seen at their designed frame, as the program
     # itself sees its place, by X id.
-    SLACK = 2
 
     def placed(self, title, window):
         """Waits, the first time for each window, until it stands where a
@@ -158,8 +159,8 @@ class Handoff:
             frame = DESKTOP.frame_geometry(window)
             client = DESKTOP.client_geometry(window)
             seen = ACCESSIBILITY.extents(self.accessible_window(title))
-            near = all(abs(a - e) <= self.SLACK for a, e in zip(frame, designed)) and \
-                all(abs(a - e) <= self.SLACK for a, e in zip(seen, client))
+            near = all(abs(a - e) <= SLACK for a, e in zip(frame, designed)) and \
+                all(abs(a - e) <= SLACK for a, e in zip(seen, client))
             return near or (frame, client, seen)
 
         try:
@@ -493,12 +494,10 @@ class HighDpi(unittest.TestCase):
     whole, and every control stays within its window's client area."""
 
     FACTORS = [1.5, 2]
-    # Rounding: a pixel or two.
-    SLACK = 2
 
     def scaling_faults(self, what, actual, reference, factor):
         expected = tuple(round(factor * v, 1) for v in reference)
-        if len(actual) == len(expected) and all(abs(a - e) <= self.SLACK for a, e in zip(actual, expected)):
+        if len(actual) == len(expected) and all(abs(a - e) <= SLACK for a, e in zip(actual, expected)):
             return []
         return [f"{what}: {actual}, expected about {expected} = {factor} x {reference}"]
 
@@ -528,10 +527,8 @@ class Geometry(unittest.TestCase):
     and give the designed frame back, and a window manager that replaces
     another leaves the windows where they were."""
 
-    SLACK = 2
-
     def near(self, actual, expected):
-        return all(abs(a - e) <= self.SLACK for a, e in zip(actual, expected))
+        return all(abs(a - e) <= SLACK for a, e in zip(actual, expected))
 
     def frames(self, handoff, titles):
         return {title: DESKTOP.frame_geometry(handoff.window(title)) for title in titles}

@@ -27,8 +27,6 @@ from harness import wait_for  # noqa: E402
 PROGRAM = None
 DESKTOP = None
 
-SESSION_TIMEOUT = 270
-
 
 class Program(harness.Program):
     """handoff started as a user starts it: accessible because the desktop
@@ -159,7 +157,7 @@ def main():
 
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
-            [sys.executable, os.path.abspath(__file__), "--program", args.program, *args.tests], SESSION_TIMEOUT)
+            [sys.executable, os.path.abspath(__file__), "--program", args.program, *args.tests])
 
     PROGRAM = args.program
     DESKTOP = harness.Desktop()

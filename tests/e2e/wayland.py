@@ -20,6 +20,7 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import display  # noqa: E402
 import harness  # noqa: E402
 from harness import Child, Failure, wait_for  # noqa: E402
 
@@ -263,23 +264,8 @@ def close(run, title):
 
 
 def start_x_server():
-    read, write = os.pipe()
-    try:
-        xvfb = Child(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                     stderr=subprocess.DEVNULL, pass_fds=(write,))
-        os.close(write)
-        write = None
-        with os.fdopen(read) as pipe:
-            read = None
-            number = pipe.readline().strip()
-    finally:
-        for fd in (read, write):
-            if fd is not None:
-                os.close(fd)
-    if not number:
-        xvfb.stop()
-        raise Failure("Xvfb did not report its display")
-    os.environ["DISPLAY"] = ":" + number
+    xvfb = display.XServer(os.environ[harness.INNER_MARK])
+    os.environ.update(xvfb.variables)
     return xvfb
 
 
@@ -310,7 +296,7 @@ def main():
     PROGRAM = os.path.abspath(args.program)
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
-            [sys.executable, os.path.abspath(__file__), "--program", PROGRAM, *args.tests], 270)
+            [sys.executable, os.path.abspath(__file__), "--program", PROGRAM, *args.tests])
     children = []
     try:
         children.append(start_x_server())

@@ -1,0 +1,454 @@
+"""Private displays: an X server, a window manager and a session's buses, started one way for every test and the benchmark.
+
+Every child runs in a process group of its own and is stopped by that
+group's id; every wait has a timeout. Only the standard library is used, so
+that the benchmark can import this as it stands:
+
+    sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+    import display
+    with display.PrivateDisplay(workdir, bus=True, accessibility=True) as screen:
+        subprocess.run(command, env=screen.env)
+"""
+
+import os
+import re
+import select
+import secrets
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+# Long enough for a slow CI machine, short enough that a hang ends soon.
+WAIT = 15.0
+# A whole session of tests ends by itself within this, inside CTest's 300 s.
+SESSION_TIMEOUT = 270
+# The screen the tests and the benchmark use unless they ask for another.
+SCREEN = (1280, 1024)
+
+
+class Failure(AssertionError):
+    pass
+
+
+def wait_for(what, probe, timeout=WAIT, interval=0.02):
+    """Polls probe until it returns something true and returns that; fails
+    with a message naming what was awaited and the last value seen."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:.0f} s waiting for {what} (last seen: {last!r})")
+        time.sleep(interval)
+        interval = min(interval * 1.5, 0.2)
+
+
+def run(*command, timeout=WAIT, check=True, env=None):
+    """Runs a short tool to its end and returns its standard output."""
+    try:
+        done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                              timeout=timeout, start_new_session=True, env=env)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{' '.join(command)} did not end within {timeout:.0f} s") from None
+    if check and done.returncode != 0:
+        raise Failure(f"{' '.join(command)} failed with {done.returncode}: {done.stderr.strip()}")
+    return done.stdout
+
+
+class Child:
+    """A process in a group of its own, stopped by that group's id."""
+
+    def __init__(self, command, env=None, stdout=None, stderr=None, pass_fds=()):
+        self.command = command
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                        stderr=stderr, start_new_session=True, pass_fds=pass_fds)
+        self.pid = self.process.pid
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, timeout=WAIT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.command[0]} (pid {self.pid}) did not end within {timeout:.0f} s") from None
+
+    def kill(self):
+        """Ends the whole group at once, as a crash would."""
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.process.wait(3.0)
+
+    def stop(self):
+        """Ends the whole group: politely, then by force."""
+        for sig, grace in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 3.0)):
+            try:
+                os.killpg(self.pid, sig)
+            except ProcessLookupError:
+                break
+            try:
+                self.process.wait(grace)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        # The leader may have gone before the rest of its group.
+        try:
+            os.killpg(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if self.process.poll() is None:
+            self.process.wait(3.0)
+
+
+def read_line(reader, what, child=None, timeout=WAIT):
+    """The first line that a starting server writes to the pipe it was
+    given (its display number, its address), within the timeout; the pipe
+    is closed either way."""
+    line = b""
+    deadline = time.monotonic() + timeout
+    try:
+        while not line.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure(f"timed out after {timeout:.0f} s waiting for {what}")
+            ready, _, _ = select.select([reader], [], [], min(left, 0.5))
+            if ready:
+                chunk = os.read(reader, 256)
+                if not chunk:
+                    raise Failure(f"the pipe closed before {what} came")
+                line += chunk
+            elif child is not None and not child.running():
+                raise Failure(f"{child.command[0]} ended with {child.process.returncode} before {what} came")
+    finally:
+        os.close(reader)
+    return line.decode().strip()
+
+
+def _log(logs, name):
+    return open(os.path.join(logs, name), "a")
+
+
+class XServer:
+    """Xvfb on a display number it picks free, with one or more classic X
+    screens (DISPLAY=:N.0, :N.1, ...). With auth, clients need the cookie in
+    the file named by XAUTHORITY, as on a desktop."""
+
+    def __init__(self, logs, screens=(SCREEN,), auth=False, options=()):
+        self.screens = tuple(screens)
+        command = ["Xvfb", "-nolisten", "tcp", "-noreset"]
+        for number, (width, height) in enumerate(self.screens):
+            command += ["-screen", str(number), f"{width}x{height}x24"]
+        self.auth = None
+        if auth:
+            self.auth = os.path.join(logs, "Xauthority")
+            cookie = secrets.token_hex(16)
+            open(self.auth, "wb").close()
+            # The server accepts every cookie in its file, whatever display
+            # the entry names; clients look up theirs by the display number.
+            run("xauth", "-q", "-f", self.auth, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie)
+            command += ["-auth", self.auth]
+        read, write = os.pipe()
+        try:
+            self.child = Child([*command, *options, "-displayfd", str(write)], stderr=_log(logs, "xvfb.log"),
+                               stdout=subprocess.DEVNULL, pass_fds=(write,))
+        except BaseException:
+            os.close(read)
+            raise
+        finally:
+            os.close(write)
+        try:
+            self.display = ":" + read_line(read, "Xvfb's display number", self.child)
+            if auth:
+                run("xauth", "-q", "-f", self.auth, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie)
+        except BaseException:
+            self.child.stop()
+            raise
+
+    @property
+    def variables(self):
+        return {"DISPLAY": self.display, **({"XAUTHORITY": self.auth} if self.auth else {})}
+
+    def stop(self):
+        self.child.stop()
+
+    def kill(self):
+        """The X server goes at once, as when it crashes."""
+        self.child.kill()
+
+
+class SessionBus:
+    """A D-Bus session bus of its own."""
+
+    def __init__(self, logs, env=None, stderr=None):
+        read, write = os.pipe()
+        try:
+            self.child = Child(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=stderr or _log(logs, "dbus.log"),
+                               pass_fds=(write,))
+        except BaseException:
+            os.close(read)
+            raise
+        finally:
+            os.close(write)
+        try:
+            self.address = read_line(read, "the session bus's address", self.child)
+        except BaseException:
+            self.child.stop()
+            raise
+
+    @property
+    def variables(self):
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address}
+
+    def stop(self):
+        self.child.stop()
+
+
+def send(env, destination, path, method, *arguments, check=True):
+    """One D-Bus call on the session bus of env, and its printed reply."""
+    return run("dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method, *arguments,
+               env=env, check=check)
+
+
+class AccessibilityBus:
+    """The accessibility bus on the session bus of env, started before any
+    program, so that it finds it when it starts."""
+
+    def __init__(self, logs, env):
+        self.env = env
+        self.child = Child(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=_log(logs, "at-spi.log"))
+        try:
+            wait_for("the accessibility bus", self._ready)
+        except BaseException:
+            self.child.stop()
+            raise
+
+    def _ready(self):
+        # Asking for the name's owner would start one through D-Bus activation.
+        return "boolean true" in send(self.env, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                      "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus", check=False)
+
+    def set_status(self, **values):
+        """What a running screen reader makes the bus say, for instance
+        set_status(IsEnabled=True, ScreenReaderEnabled=True)."""
+        for name, on in values.items():
+            send(self.env, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                 "string:org.a11y.Status", f"string:{name}", f"variant:boolean:{'true' if on else 'false'}")
+
+    def stop(self):
+        # The launcher ends the bus it started.
+        self.child.stop()
+
+
+# How each window manager is started on a display; {config} is the path of
+# its private configuration below.
+WINDOW_MANAGERS = {
+    # Debian's own configuration: click to focus, Alt+F4 closes.
+    "openbox": ["openbox", "--sm-disable"],
+    "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"],
+    "mutter": ["mutter", "--x11", "--sm-disable"],
+    # GNOME's compositor on Wayland; it starts an Xwayland of its own and
+    # runs the command after "--" with that display.
+    "mutter-wayland": ["mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024", "--sm-disable"],
+    "kwin": ["kwin_x11"],
+    "fluxbox": ["fluxbox"],
+    "icewm": ["icewm"],
+}
+
+# Those that say which frame they will put around a window before it is
+# mapped, when asked; the others are known only once they have framed it.
+ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
+
+# The one that is a display server itself rather than a client of Xvfb.
+COMPOSITORS = {"mutter-wayland"}
+
+
+def wait_managed(env, what="the window manager"):
+    """Returns once a window manager says on the root window that it
+    manages the screen and how many desktops it has."""
+    def managed():
+        done = subprocess.run(["wmctrl", "-m"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              timeout=WAIT, env=env)
+        return done.returncode == 0 and re.search(r"=\s*(\d+)", run(
+            "xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", env=env, check=False)) is not None
+    wait_for(f"{what} to manage the screen", managed)
+
+
+class WindowManager:
+    """A window manager on the display of env."""
+
+    def __init__(self, name, logs, env):
+        if name not in WINDOW_MANAGERS or name in COMPOSITORS:
+            raise Failure(f"no X window manager {name!r}: one of {sorted(set(WINDOW_MANAGERS) - COMPOSITORS)}")
+        self.name = name
+        self.child = Child(WINDOW_MANAGERS[name], env=dict(env, GSETTINGS_BACKEND="memory"),
+                           stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
+
+    def stop(self):
+        self.child.stop()
+
+
+class Compositor:
+    """mutter as a headless Wayland compositor with its own Xwayland: the
+    command it runs writes down the X display, X authority and Wayland
+    display it was given."""
+
+    def __init__(self, name, logs, env):
+        found = os.path.join(logs, "compositor-display")
+        report = f'printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$WAYLAND_DISPLAY" > {found}.part' \
+                 f' && mv {found}.part {found} && exec sleep 100000'
+        self.child = Child([*WINDOW_MANAGERS[name], "--", "sh", "-c", report],
+                           env=dict(env, GSETTINGS_BACKEND="memory"),
+                           stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
+        try:
+            wait_for(f"{name} to start Xwayland", lambda: os.path.exists(found) or not self.child.running())
+            if not self.child.running():
+                raise Failure(f"{name} ended before it started Xwayland")
+            with open(found) as f:
+                display, authority, wayland = (f.read().split("\n") + ["", "", ""])[:3]
+        except BaseException:
+            self.child.stop()
+            raise
+        self.variables = {"DISPLAY": display, "WAYLAND_DISPLAY": wayland, **({"XAUTHORITY": authority}
+                                                                            if authority else {})}
+
+    def stop(self):
+        self.child.stop()
+
+
+class PrivateDisplay:
+    """An X server (or a Wayland compositor with its Xwayland), a session
+    bus and the accessibility bus where asked, and a window manager where
+    one is named, started in that order and stopped in the reverse one.
+
+    env is the environment they start in (the process's own by default);
+    self.env is it with what this display set (self.variables): DISPLAY,
+    XAUTHORITY, WAYLAND_DISPLAY, DBUS_SESSION_BUS_ADDRESS. With several
+    screens, DISPLAY names the one given by screen, and the window manager
+    runs once on each."""
+
+    def __init__(self, logs, window_manager=None, screens=(SCREEN,), screen=0, bus=False, accessibility=False,
+                 auth=False, options=(), env=None):
+        self.logs = logs
+        self.window_manager = window_manager
+        self.screens = tuple(screens)
+        self.screen = screen
+        self.size = self.screens[screen]
+        self.variables = {}
+        self.server = None
+        self._children = []
+        self._managers = []
+        self._base = dict(os.environ if env is None else env)
+        os.makedirs(logs, exist_ok=True)
+        try:
+            if window_manager in COMPOSITORS:
+                self.size = SCREEN
+                self.server = self._add(Compositor(window_manager, logs, self._base))
+                self.variables.update(self.server.variables)
+            else:
+                self.server = self._add(XServer(logs, self.screens, auth, options))
+                self.variables.update(self.server.variables)
+                if len(self.screens) > 1:
+                    self.variables["DISPLAY"] = f"{self.server.display}.{screen}"
+            if bus:
+                self.variables.update(self._add(SessionBus(logs, self.env)).variables)
+            self.accessibility = self._add(AccessibilityBus(logs, self.env)) if accessibility else None
+            if window_manager and window_manager not in COMPOSITORS:
+                self.start_window_manager()
+            if window_manager:
+                self.wait_window_manager()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _add(self, child):
+        self._children.append(child)
+        return child
+
+    @property
+    def env(self):
+        return {**self._base, **self.variables}
+
+    def _screen_envs(self):
+        if len(self.screens) == 1:
+            return [self.env]
+        return [dict(self.env, DISPLAY=f"{self.server.display}.{number}") for number in range(len(self.screens))]
+
+    def start_window_manager(self):
+        """Starts the window manager (again, after stop_window_manager)."""
+        for env in self._screen_envs():
+            self._managers.append(WindowManager(self.window_manager, self.logs, env))
+
+    def stop_window_manager(self):
+        for manager in self._managers:
+            manager.stop()
+        self._managers = []
+
+    def wait_window_manager(self):
+        for env in self._screen_envs():
+            wait_managed(env, f"{self.window_manager} on {env['DISPLAY']}")
+
+    def window_manager_running(self):
+        return all(manager.child.running() for manager in self._managers)
+
+    def stop(self):
+        self.stop_window_manager()
+        for child in reversed(self._children):
+            child.stop()
+        self._children = []
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+
+# The variables of the desktop this runs on, which a private session drops.
+DESKTOP_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XAUTHORITY",
+                     "SESSION_MANAGER", "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_ACCESSIBILITY",
+                     "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP")
+
+
+def in_private_session(argv, mark, timeout=SESSION_TIMEOUT):
+    """Runs argv inside a D-Bus session bus of its own, with a temporary
+    HOME and XDG_RUNTIME_DIR, and returns its exit status. The variable mark
+    names the temporary HOME, so that argv knows that it runs inside."""
+    home = tempfile.mkdtemp(prefix="handoff-e2e-")
+    try:
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = {name: value for name, value in os.environ.items() if name not in DESKTOP_VARIABLES}
+        env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(home, ".cache"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+                    "XDG_CONFIG_DIRS": "/etc/xdg", mark: home})
+        # The session's standard error (the bus daemon's notices among it)
+        # is shown only when the run fails.
+        log_path = os.path.join(home, "session.log")
+        status = None
+        try:
+            with open(log_path, "w") as log:
+                bus = SessionBus(home, env, stderr=log)
+                try:
+                    child = Child(argv, env={**env, **bus.variables}, stderr=log)
+                    try:
+                        status = child.wait(timeout)
+                    finally:
+                        child.stop()
+                finally:
+                    bus.stop()
+        finally:
+            if status != 0:
+                with open(log_path) as f:
+                    sys.stderr.write(f.read())
+        return status
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
