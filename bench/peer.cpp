@@ -24,7 +24,8 @@ QFont DesignFont(int pixels)
 
 // A top-level window whose outer frame has the designed place and size: Qt
 // sizes the client area, so once a window manager has framed the window its
-// frame is taken off the client size.
+// frame is taken off the client size, and where the window manager put the
+// frame elsewhere (icewm does so with a dialog), it is moved back.
 template <class Base>
 class Window : public Base {
 public:
@@ -54,6 +55,8 @@ protected:
             const QSize client = frame_.size().shrunkBy(this->windowHandle()->frameMargins());
             if (client != this->size())
                 this->resize(client);
+            if (this->frameGeometry().topLeft() != frame_.topLeft())
+                this->move(frame_.topLeft());
         }
         return Base::eventFilter(watched, event);
     }
