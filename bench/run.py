@@ -830,6 +830,8 @@ def metadata(build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the CMake build directory")
+    parser.add_argument("--handoff", help="the handoff to measure, from another build (default: BUILD/bin/handoff); "
+                                          "the peers and the probe stay those of BUILD")
     parser.add_argument("--runs", "--rounds", type=int, default=20,
                         help="measured rounds per environment, each running every subject once")
     parser.add_argument("--warmup", type=int, default=2, help="unmeasured rounds first")
@@ -864,6 +866,10 @@ def main():
     binaries["probe"] = os.path.join(bindir, "bench-probe")
     binaries["alloc-count"] = os.path.join(bindir, "libbench-alloc-count.so")
     missing = [path for path in binaries.values() if not os.path.exists(path)]
+    if args.handoff:
+        binaries["handoff"] = os.path.abspath(args.handoff)
+        if not os.access(binaries["handoff"], os.X_OK):
+            parser.error(f"{args.handoff} is not an executable")
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")
@@ -890,7 +896,7 @@ def main():
         all_samples, problems, failures = {}, set(), collections.Counter()
         framed, framed_problems, framed_failures = {}, set(), collections.Counter()
         cycle_results, counted = {}, {}
-        meta = metadata(args.build)
+        meta = metadata(os.path.dirname(os.path.dirname(binaries["handoff"])))
         for env_name in chosen:
             session = Session(workdir, env_name, ENVIRONMENTS.get(env_name) or WINDOW_MANAGER_ENVIRONMENTS[env_name])
             print(f"bench: {env_name} on {session.display}, work in {session.workdir}", file=sys.stderr)
