@@ -798,6 +798,7 @@ struct Options {
     double StartTimeout = 30;
     double StepTimeout = 10;
     double Quiet = 0.05;
+    std::string Shoot; // a directory for photographs of the screen at each settled frame
     std::string Log = "/dev/null";
     char** Program = nullptr;
 };
@@ -807,7 +808,8 @@ Options Parse(int argc, char** argv)
     Options options;
     if (argc < 2)
         throw Failure("usage: bench-probe road|cycles [--button1 X,Y,W,H] [--button2 ...] [--button3 ...] "
-                      "[--changes X,Y,W,H] [--cycles N] [--count-allocations] [--quiet SECONDS] [--log FILE] "
+                      "[--changes X,Y,W,H] [--cycles N] [--count-allocations] [--quiet SECONDS] [--shoot "
+                      "DIR] [--log FILE] "
                       "-- PROGRAM [ARGS...]");
     options.Mode = argv[1];
     for (int i = 2; i < argc; ++i) {
@@ -835,6 +837,8 @@ Options Parse(int argc, char** argv)
             options.StepTimeout = std::atof(value);
         else if (option == "--quiet")
             options.Quiet = std::atof(value);
+        else if (option == "--shoot")
+            options.Shoot = value;
         else
             throw Failure("unknown option " + option);
     }
@@ -852,15 +856,28 @@ double Ms(double seconds)
 
 // Once nothing has changed for a while, the time from Since to the window's
 // settled frame, as a JSON member.
-std::string SettledJson(Observer& observer, xcb_window_t window, double since, const char* key)
+// With --shoot, the screen is photographed then, as a user sees it, and the
+// settled time is given on the monotonic clock too, for a comparison with
+// what others saw.
+std::string SettledJson(
+    Observer& observer, const Options& options, xcb_window_t window, double since, const std::string& key)
 {
     observer.Settle();
     const std::optional<double> settled = observer.Settled(window);
-    char text[120];
-    if (settled)
-        std::snprintf(text, sizeof text, "\"%s\":%.3f,", key, Ms(*settled - since));
+    char text[160];
+    if (!settled)
+        std::snprintf(text, sizeof text, "\"%s\":null,", key.c_str());
+    else if (options.Shoot.empty())
+        std::snprintf(text, sizeof text, "\"%s\":%.3f,", key.c_str(), Ms(*settled - since));
     else
-        std::snprintf(text, sizeof text, "\"%s\":null,", key);
+        std::snprintf(text, sizeof text, "\"%s\":%.3f,\"%s_at\":%.6f,", key.c_str(), Ms(*settled - since),
+            key.c_str(), *settled);
+    if (!options.Shoot.empty()) {
+        const std::string command = "import -window root '" + options.Shoot + "/" + key + ".png'";
+        if (std::system(command.c_str()) != 0)
+            throw Failure("could not photograph the screen: " + command);
+        observer.Settle();
+    }
     return text;
 }
 
@@ -876,7 +893,7 @@ xcb_window_t Start(Observer& observer, const Options& options, std::string& json
     std::snprintf(text, sizeof text, "\"pid\":%d,\"start_to_map_ms\":%.3f,\"start_to_paint_ms\":%.3f,",
         observer.Child(), Ms(window.Mapped - start), Ms(window.DrawnSinceMap - start));
     json += text;
-    json += SettledJson(observer, main, start, "start_to_settled_ms");
+    json += SettledJson(observer, options, main, start, "start_to_settled_ms");
     return main;
 }
 
@@ -894,7 +911,7 @@ xcb_window_t Open(Observer& observer, const Options& options, xcb_window_t from,
     std::snprintf(
         text, sizeof text, "\"%s_ms\":%.3f,", key, Ms(observer.Window(opened).DrawnSinceMap - clicked));
     json += text;
-    json += SettledJson(observer, opened, clicked, (std::string(key) + "_settled_ms").c_str());
+    json += SettledJson(observer, options, opened, clicked, std::string(key) + "_settled_ms");
     return opened;
 }
 

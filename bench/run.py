@@ -351,6 +351,80 @@ def framed_road(args, binaries, session):
     return samples, problems, failures
 
 
+# Where each window's drawing has an edge that the end-to-end tests' sampler
+# can see: its button's left side, half-way down.
+EDGES = {"Form1": (180, 162), "Form2": (84, 90), "Form3": (36, 90)}
+STEPS = (("Form1", "start_to_settled_ms"), ("Form2", "click_second_settled_ms"), ("Form3", "click_third_settled_ms"))
+
+
+def look(args, binaries, session):
+    """One road run of each program as a person would see it: the probe
+    photographs the screen at each settled frame, and the end-to-end tests'
+    sampler, which looks at the windows every few milliseconds, tells when
+    what the screen showed of each stopped changing, and every other frame
+    it showed a window drawn in."""
+    import sampler  # python3-xlib, only for this
+    lines = []
+    for name in ("handoff", "peer"):
+        shots = os.path.join(args.look, session.name, name)
+        os.makedirs(shots, exist_ok=True)
+        saved = {key: os.environ.get(key) for key in ("DISPLAY", "XAUTHORITY")}
+        os.environ.update({key: session.env[key] for key in saved if key in session.env})
+        try:
+            watch = sampler.Sampler(EDGES)
+        finally:
+            for key, value in saved.items():
+                if value is None:
+                    os.environ.pop(key, None)
+                else:
+                    os.environ[key] = value
+        try:
+            command = [binaries["probe"], "road", "--quiet", str(WINDOW_MANAGER_QUIET), "--changes", THIRD_TEXT,
+                       "--shoot", shots, "--log", os.path.join(session.workdir, f"{name}-look.log"), "--",
+                       binaries[name]]
+            code, out, err = run(command, timeout=120, env=session.env)
+        finally:
+            watch._stop.set()
+            watch._thread.join(10)
+        if code != 0:
+            lines.append(f"  {session.name}, {name}: the run failed: {err.strip()}")
+            continue
+        result = json.loads(out)
+        tracks = {track.title: track for track in [*watch.gone, *watch.tracks.values()] if track.title}
+        for title, key in STEPS:
+            track, at = tracks.get(title), result.get(key + "_at")
+            if not track or at is None:
+                lines.append(f"  {session.name}, {name}, {title}: not seen")
+                continue
+            since = at - result[key] / 1000
+            local = at - watch.start  # on the sampler's clock
+            shown = [(when, rect, extents) for when, viewable, framed, rect, extents in track.samples if viewable]
+            after = [entry for entry in shown if entry[0] >= local]
+            if not after:
+                lines.append(f"  {session.name}, {name}, {title}: the sampler saw nothing after the settled frame")
+                continue
+            final = after[0][1:]
+            # The first of the sampler's looks from which on it saw that frame.
+            reached = after[0][0]
+            for when, *state in reversed([entry for entry in shown if entry[0] < local]):
+                if tuple(state) != final:
+                    break
+                reached = when
+            edges = [when for when, plain, edge in track.snapshots if any(pixel != plain for pixel in edge)]
+            drawn = next((when for when in edges if when >= reached), None)
+            elsewhere = sorted({(rect, extents) for when, rect, extents in shown
+                                if edges and edges[0] <= when < reached and (rect, extents) != final})
+            seen = max(reached, drawn) if drawn is not None else None
+            lines.append(
+                f"  {session.name}, {name}, {title}: settled at {result[key]:.1f} ms by the probe; the sampler saw "
+                f"that frame ({final[0]}, extents {final[1]}) from {1000 * (reached + watch.start - since):.1f} ms"
+                + (f", drawn there from {1000 * (seen + watch.start - since):.1f} ms" if seen is not None else
+                   ", never its edge drawn there")
+                + (f"; before, drawn at {len(elsewhere)} other frames: {elsewhere[:3]}" if elsewhere else ""))
+        lines.append(f"  {session.name}, {name}: photographs in {shots}")
+    return lines
+
+
 def allocations(args, binaries, session):
     """Allocation calls per open/close cycle, counted by the preloaded
     counter between the first and the last cycle."""
@@ -846,6 +920,9 @@ def main():
                         help="open-and-close cycles over which allocation calls are counted")
     parser.add_argument("--callgrind-runs", type=int, default=2, help="callgrind profiles per program")
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--look", metavar="DIR",
+                        help="after each window manager's rounds, one more run of each program, photographed at "
+                             "each settled frame into DIR and watched by the end-to-end tests' sampler")
     parser.add_argument("--json", help="where to write the figures (default: BUILD/bench/results.json)")
     args = parser.parse_args()
     if args.runs < 2:
@@ -894,14 +971,17 @@ def main():
     finished = False
     try:
         all_samples, problems, failures = {}, set(), collections.Counter()
-        framed, framed_problems, framed_failures = {}, set(), collections.Counter()
+        framed, framed_problems, framed_failures, looks = {}, set(), collections.Counter(), []
         cycle_results, counted = {}, {}
         meta = metadata(os.path.dirname(os.path.dirname(binaries["handoff"])))
         for env_name in chosen:
-            session = Session(workdir, env_name, ENVIRONMENTS.get(env_name) or WINDOW_MANAGER_ENVIRONMENTS[env_name])
+            session = Session(workdir, env_name, ENVIRONMENTS[env_name] if env_name in ENVIRONMENTS
+                              else WINDOW_MANAGER_ENVIRONMENTS[env_name])
             print(f"bench: {env_name} on {session.display}, work in {session.workdir}", file=sys.stderr)
             if env_name in WINDOW_MANAGER_ENVIRONMENTS:
                 samples, found, failed = framed_road(args, binaries, session)
+                if args.look:
+                    looks += look(args, binaries, session)
                 framed[env_name] = samples
                 framed_problems |= found
                 framed_failures.update({f"{env_name}, {name}": count for name, count in failed.items()})
@@ -927,6 +1007,8 @@ def main():
         if framed:
             lines, figures["framed"] = framed_report(args, framed, framed_failures, framed_problems, meta)
             text += "\n\n" + "\n".join(lines)
+        if looks:
+            text += "\n\nOne more run of each, looked at (times from the start or the click):\n" + "\n".join(looks)
         print(text)
         destination = args.json or os.path.join(args.build, "bench", "results.json")
         os.makedirs(os.path.dirname(destination), exist_ok=True)
