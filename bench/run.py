@@ -363,7 +363,7 @@ def look(args, binaries, session):
     sampler, which looks at the windows every few milliseconds, tells when
     what the screen showed of each stopped changing, and every other frame
     it showed a window drawn in."""
-    import sampler  # python3-xlib, only for this
+    import sampler
     lines = []
     for name in ("handoff", "peer"):
         shots = os.path.join(args.look, session.name, name)
@@ -927,6 +927,12 @@ def main():
     args = parser.parse_args()
     if args.runs < 2:
         parser.error("--runs must be 2 or more")
+    if args.look:
+        try:
+            import Xlib  # noqa: F401  for the tests' sampler
+        except ImportError:
+            parser.error(f"--look needs python3-xlib, which {sys.executable} does not have; "
+                         "tools/setup bench installs it for Debian's /usr/bin/python3")
     if args.framed_rounds < 2:
         parser.error("--framed-rounds must be 2 or more")
     chosen = [name.strip() for name in args.environments.split(",") if name.strip()]
