@@ -169,6 +169,7 @@ class Session:
 
     def __init__(self, workdir, name, settings):
         self.name = name
+        self.settings = settings
         self.workdir = os.path.join(workdir, re.sub(r"[^a-z0-9]+", "-", name))
         logs = os.path.join(self.workdir, "logs")
         os.makedirs(logs, exist_ok=True)
@@ -365,13 +366,20 @@ def look(args, binaries, session):
     it showed a window drawn in."""
     import sampler
     lines = []
+    # A rootless Xwayland has no picture of its root to give, and
+    # python3-xlib 0.33 fails on its extensions (and then on every display).
+    if session.settings.get("window_manager") in display.COMPOSITORS:
+        return [f"  {session.name}: neither photographed nor watched: a rootless Xwayland"]
     for name in ("handoff", "peer"):
         shots = os.path.join(args.look, session.name, name)
         os.makedirs(shots, exist_ok=True)
         saved = {key: os.environ.get(key) for key in ("DISPLAY", "XAUTHORITY")}
         os.environ.update({key: session.env[key] for key in saved if key in session.env})
+        watch = None
         try:
             watch = sampler.Sampler(EDGES)
+        except Exception as fault:  # python3-xlib 0.33 fails on Xwayland's extensions
+            lines.append(f"  {session.name}, {name}: the sampler cannot watch this display: {fault!r}")
         finally:
             for key, value in saved.items():
                 if value is None:
@@ -384,12 +392,18 @@ def look(args, binaries, session):
                        binaries[name]]
             code, out, err = run(command, timeout=120, env=session.env)
         finally:
-            watch._stop.set()
-            watch._thread.join(10)
+            # The program has ended: no window is left to give the
+            # background, which the edges seen do not need.
+            if watch:
+                watch.stop("Form3")
         if code != 0:
             lines.append(f"  {session.name}, {name}: the run failed: {err.strip()}")
             continue
         result = json.loads(out)
+        if not watch:
+            lines.append(f"  {session.name}, {name}: settled at " + ", ".join(
+                f"{result[key]:.1f} ms ({title})" for title, key in STEPS) + f"; photographs in {shots}")
+            continue
         tracks = {track.title: track for track in [*watch.gone, *watch.tracks.values()] if track.title}
         for title, key in STEPS:
             track, at = tracks.get(title), result.get(key + "_at")
