@@ -413,14 +413,14 @@ def look(args, binaries, session):
             since = at - result[key] / 1000
             local = at - watch.start  # on the sampler's clock
             shown = [(when, rect, extents) for when, viewable, framed, rect, extents in track.samples if viewable]
-            after = [entry for entry in shown if entry[0] >= local]
-            if not after:
-                lines.append(f"  {session.name}, {name}, {title}: the sampler saw nothing after the settled frame")
+            if not shown:
+                lines.append(f"  {session.name}, {name}, {title}: the sampler never saw it viewable")
                 continue
-            final = after[0][1:]
-            # The first of the sampler's looks from which on it saw that frame.
-            reached = after[0][0]
-            for when, *state in reversed([entry for entry in shown if entry[0] < local]):
+            # The frame it ended with, and the first of the sampler's looks
+            # from which on it saw that one.
+            final = shown[-1][1:]
+            reached = shown[-1][0]
+            for when, *state in reversed(shown):
                 if tuple(state) != final:
                     break
                 reached = when
