@@ -211,7 +211,7 @@ def environment(workdir):
     env = {key: value for key, value in os.environ.items()
            if not key.startswith(("QT_", "WAYLAND_", "DBUS_SESSION", "SESSION_MANAGER", "XDG_SESSION",
                                   "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "DISPLAY", "XAUTHORITY",
-                                  "AT_SPI_", "GTK_", "HANDOFF_", "LD_PRELOAD", "XDG_CONFIG_HOME",
+                                  "AT_SPI_", "GTK_", "HANDOFF_", "FORMS_", "LD_PRELOAD", "XDG_CONFIG_HOME",
                                   "XDG_CACHE_HOME", "XDG_DATA_HOME"))}
     runtime = os.path.join(workdir, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
