@@ -14,7 +14,7 @@ KDE-like with the screen reader on. "Screen reader on" is what a running
 screen reader makes the accessibility bus say: org.a11y.Status IsEnabled and
 ScreenReaderEnabled. The subjects: handoff, the peer, the floor (bare only),
 one-window FLTK and GTK 3 programs (start only) and handoff with each of its
-start-up cuts left out in turn (HANDOFF_START_CUTS). On the bare server it
+start-up cuts left out in turn (FORMS_START_CUTS). On the bare server it
 also times opening and closing the second window a thousand times and
 counts the allocation calls per open/close cycle with a preloaded counter
 (bench-alloc-count). Then it profiles the start of handoff and of the peer
@@ -70,7 +70,7 @@ START_ONLY = {
     "gtk": "bench-gtk",
 }
 # handoff again with one of its start-up cuts left out, or all of them
-# (HANDOFF_START_CUTS names the cuts taken), each timed to the first drawing.
+# (FORMS_START_CUTS names the cuts taken), each timed to the first drawing.
 CUTS = ("fonts", "input-method", "bus", "gtk-bridge")
 VARIANTS = {f"handoff without {cut}": ",".join(other for other in CUTS if other != cut) for cut in CUTS}
 VARIANTS["handoff without cuts"] = ""
@@ -256,7 +256,7 @@ def subjects_of(session, binaries):
         # With a session bus there is no autolaunch to leave out; away from
         # GNOME no GTK starts whose bridge could be left out.
         if (bare or name != "handoff without bus") and (gnome or name != "handoff without gtk-bridge"):
-            env = dict(session.env) if cuts is None else dict(session.env, HANDOFF_START_CUTS=cuts)
+            env = dict(session.env) if cuts is None else dict(session.env, FORMS_START_CUTS=cuts)
             found.append((name, "start", binaries["handoff"], env))
     # The cuts are compared with the peer timed the same way.
     found.append(("peer, start only", "start", binaries["peer"], session.env))

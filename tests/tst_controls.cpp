@@ -15,6 +15,11 @@
 #include <QWidget>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
+#ifdef Q_OS_WIN
+// Not windows.h, whose character-set macros would hide the layer's names.
+#include <windef.h>
+#include <winuser.h>
+#endif
 
 using namespace forms;
 
@@ -33,6 +38,27 @@ public:
 Q_DECLARE_METATYPE(forms::TFontCharset)
 
 namespace {
+
+// What the descriptions' face and system colours are shown in: Windows' own
+// on Windows, a metric stand-in and the style's palette on Linux.
+QString ShownSansSerif()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("MS Sans Serif");
+#else
+    return QStringLiteral("Liberation Sans");
+#endif
+}
+
+QColor Shown(TColor Color, [[maybe_unused]] const QPalette& Palette)
+{
+#ifdef Q_OS_WIN
+    const COLORREF color = GetSysColor(Color == clBtnFace ? COLOR_BTNFACE : COLOR_WINDOWTEXT);
+    return QColor(color & 0xff, (color >> 8) & 0xff, (color >> 16) & 0xff); // COLORREF: 0x00BBGGRR
+#else
+    return Palette.color(Color == clBtnFace ? QPalette::Button : QPalette::WindowText);
+#endif
+}
 
 const char* const Description = R"({
     "class": "TControlsFixture", "name": "Controls", "Left": 150, "Top": 120, "Width": 400, "Height": 300,
@@ -249,7 +275,7 @@ private slots:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<QString>("family");
 
-        const QString substitute = QStringLiteral("Liberation Sans");
+        const QString substitute = ShownSansSerif();
         QTest::newRow("-24") << "MS Sans Serif" << -24 << 0 << 24 << substitute;
         QTest::newRow("-11") << "MS Sans Serif" << -11 << 0 << 11 << substitute;
         QTest::newRow("bold italic") << "MS Sans Serif" << -13 << (fsBold | fsItalic) << 13 << substitute;
@@ -275,6 +301,13 @@ private slots:
 
         const QFont shown = form->Label2->Handle()->font();
         QCOMPARE(shown.pixelSize(), pixelSize);
+#ifdef Q_OS_WIN
+        // FIXME: the offscreen platform's FreeType database, given Wine's
+        // MS Sans Serif (one style), answers a bold italic one with another
+        // face; the windows platform synthesizes both styles.
+        if (style == (fsBold | fsItalic))
+            QEXPECT_FAIL("", "offscreen on Windows: no bold italic of a one-style face", Continue);
+#endif
         QCOMPARE(QFontInfo(shown).family(), family);
         QCOMPARE(shown.bold(), bool(style & fsBold));
         QCOMPARE(shown.italic(), bool(style & fsItalic));
@@ -286,7 +319,7 @@ private slots:
     {
         const QFont formFont = form->Handle()->font();
         QCOMPARE(formFont.pixelSize(), 11);
-        QCOMPARE(QFontInfo(formFont).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(formFont).family(), ShownSansSerif());
         QCOMPARE(form->Button1->Handle()->font(), formFont);
         QCOMPARE(form->Label1->Handle()->font(), formFont);
         QCOMPARE(form->Label2->Handle()->font().pixelSize(), 24);
@@ -330,12 +363,11 @@ private slots:
         QCOMPARE(form->Color(), clBtnFace);
         // What the window shows where no control stands.
         const QImage shown = form->Handle()->grab().toImage();
-        QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), palette.color(QPalette::Button));
+        QCOMPARE(shown.pixelColor(shown.width() - 2, shown.height() - 2), Shown(clBtnFace, palette));
         for (const TLabel* label :
             { static_cast<TLabel*>(form->Label1), static_cast<TLabel*>(form->Label2) }) {
             QCOMPARE(label->Font().Color, clWindowText);
-            QCOMPARE(
-                label->Handle()->palette().color(QPalette::WindowText), palette.color(QPalette::WindowText));
+            QCOMPARE(label->Handle()->palette().color(QPalette::WindowText), Shown(clWindowText, palette));
         }
     }
 

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QWidget>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
@@ -465,6 +466,101 @@ private slots:
         QCOMPARE(failure.Kind, u"EDescriptionError");
         QCOMPARE(
             failure.Message, QStringLiteral("fixture.json:%1: ").arg(marked - lines.begin() + 1) + message);
+    }
+
+    // A text that is not JSON fails with the line and the words the
+    // toolkit's own parser gives for it.
+    void notJsonIsNamedAsTheToolkitNamesIt_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+
+        QTest::newRow("comma missing between members") << Edited(R"("Top": 20,)", R"("Top": 20)");
+        QTest::newRow("colon missing") << Edited(R"("Width": 300,)", R"("Width" 300,)");
+        QTest::newRow("value missing after a colon") << Edited(R"("Height": 200,)", R"("Height": ,)");
+        QTest::newRow("comma before a closing brace")
+            << Edited(R"("ParentFont": false)", R"("ParentFont": false,)");
+        QTest::newRow("comma before a closing bracket") << Edited(R"("Style": [] },
+            "ParentFont")",
+            R"("Style": ["fsBold",] },
+            "ParentFont")");
+        QTest::newRow("comma missing in a list") << Edited(R"("Style": [] },
+            "ParentFont")",
+            R"("Style": ["fsBold" "fsItalic"] },
+            "ParentFont")");
+        QTest::newRow("misspelt word") << Edited(R"("ParentFont": false)", R"("ParentFont": flase)");
+        QTest::newRow("number cut short") << Edited(R"("Left": 8,
+            "Top": 40)",
+            R"("Left": 8e,
+            "Top": 40)");
+        QTest::newRow("escape cut short") << Edited(R"("Caption": "Press")", "\"Caption\": \"Pr\\u00e\"");
+        QTest::newRow("byte that is no UTF-8")
+            << Edited(R"("Caption": "Press")", R"("Caption": "Pr~ss")").replace('~', '\xff');
+        QTest::newRow("text after the window") << (Edited(R"("Top": 20,)", R"("Top": 20,)") + "{}");
+        QTest::newRow("window cut short") << Edited(R"("Top": 20,)", R"("Top": 20,)").left(500);
+        QTest::newRow("nothing") << QByteArray("");
+        QTest::newRow("a bare word") << QByteArray("TBroken");
+    }
+
+    void notJsonIsNamedAsTheToolkitNamesIt()
+    {
+        QFETCH(QByteArray, text);
+
+        QJsonParseError parse;
+        QJsonDocument::fromJson(text, &parse);
+        QVERIFY(parse.error != QJsonParseError::NoError);
+        const qsizetype line = 1 + text.left(parse.offset).count('\n');
+        const Failure failure = FailureOf(
+            [&] { return CreateFromDescription<TBroken>(nullptr, text.toStdString(), "fixture.json"); });
+        QCOMPARE(failure.Kind, u"EParserError");
+        QCOMPARE(failure.Message, QStringLiteral("fixture.json:%1: ").arg(line) + parse.errorString());
+    }
+
+    // What the reader makes of JSON's escapes and numbers, and of a key
+    // written twice.
+    void valuesAreReadAsWritten_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QByteArray>("caption");
+        QTest::addColumn<int>("left");
+
+        const QString caption = QStringLiteral(R"("Caption": "Press")");
+        const QString left = QStringLiteral(R"("Left": 8,
+            "Top": 40)");
+        QTest::newRow("quote and backslash")
+            << caption << QStringLiteral("\"Caption\": \"\\\"P\\\\ress\\\"\"") << QByteArray("\"P\\ress\"")
+            << 8;
+        QTest::newRow("slash, tab and a code")
+            << caption << QStringLiteral("\"Caption\": \"a\\/b\\tc\\u0041\"") << QByteArray("a/b\tcA") << 8;
+        QTest::newRow("Latin-1 written out and escaped")
+            << caption << QStringLiteral("\"Caption\": \"é\\u00e9\"") << QByteArray("\xe9\xe9") << 8;
+        QTest::newRow("the euro sign, escaped")
+            << caption << QStringLiteral("\"Caption\": \"\\u20ac\"") << QByteArray("\x80") << 8;
+        QTest::newRow("a character escaped for no reason")
+            << caption << QStringLiteral("\"Caption\": \"\\q\"") << QByteArray("q") << 8;
+        QTest::newRow("a key written twice: the last stands")
+            << caption << QStringLiteral(R"("Caption": "first", "Caption": "last")") << QByteArray("last")
+            << 8;
+        QTest::newRow("exponent") << left << QStringLiteral(R"("Left": 1.5e1,
+            "Top": 40)") << QByteArray("Press")
+                                  << 15;
+        QTest::newRow("negative") << left << QStringLiteral(R"("Left": -7,
+            "Top": 40)") << QByteArray("Press")
+                                  << -7;
+    }
+
+    void valuesAreReadAsWritten()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QByteArray, caption);
+        QFETCH(int, left);
+
+        const QByteArray text = Edited(from, to);
+        const std::unique_ptr<TBroken> form(
+            CreateFromDescription<TBroken>(nullptr, text.toStdString(), "fixture.json"));
+        QCOMPARE(QByteArray::fromStdString(form->Button1->Caption()), caption);
+        QCOMPARE(form->Button1->Left(), left);
     }
 
     void embeddedDescriptionsAreFoundByClass()

@@ -4,13 +4,13 @@
 #include "Fixture.h"
 #include "TestSupport.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <forms/Exceptions.h>
+#include <platform/Window.h>
 
 using test::TFixture;
 
@@ -369,21 +369,12 @@ void ModalTest::aHeldKeyClicksOnce()
     QCOMPARE(dialog->Presses, 0);
 }
 
-// The X server's notice that another client has destroyed the form's
-// window, as the toolkit hands it to native event filters.
+// What the window module hands on when another client has destroyed the
+// form's window on the screen.
 static void DestroyedByAnotherClient(TFixture* Form)
 {
-    struct {
-        quint8 ResponseType = 17;
-        quint8 Pad = 0;
-        quint16 Sequence = 1;
-        quint32 Event;
-        quint32 Window;
-    } notice;
-    notice.Event = notice.Window = static_cast<quint32>(Form->Handle()->internalWinId());
-    QVERIFY(notice.Window);
-    qintptr result = 0;
-    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &notice, &result);
+    QVERIFY(Form->Handle()->internalWinId());
+    forms::platform::DestroyedOutside(*Form->Handle());
 }
 
 void ModalTest::aWindowDestroyedByAnotherClientCountsAsClosed()

@@ -1,3 +1,5 @@
+// What screen readers see of forms, buttons and labels.
+
 #include "Accessible.h"
 
 #include "FormWindow.h"

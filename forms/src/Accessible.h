@@ -1,4 +1,5 @@
 #pragma once
+// What screen readers see of the layer's windows and controls.
 
 class QAccessibleInterface;
 class QObject;

@@ -1,3 +1,5 @@
+// Objects and components: class names, names, and who owns whom.
+
 #include <algorithm>
 #include <cstdlib>
 #include <cxxabi.h>

@@ -1,11 +1,10 @@
+// Controls: bounds, caption and font, applied to the control's widget.
+
 #include "Toolkit.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 #include <forms/Controls.h>
-#include <forms/Forms.h>
-#include <map>
 
 namespace forms {
 
@@ -14,21 +13,7 @@ namespace detail {
     QFont ToQFont(const TFont& Font)
     {
         QFont font;
-        // The stand-in is named at once: asked for a face it lacks, the
-        // toolkit first goes through the system's fallbacks, which costs a
-        // tenth of the start. A window names few faces, each many times.
-        static std::map<std::string, QStringList, std::less<>> families;
-        auto found = families.find(Font.Name);
-        if (found == families.end()) {
-            const QString face = QString::fromStdString(Font.Name);
-            found = families
-                        .emplace(Font.Name,
-                            QStringList { face == QLatin1String(SansSerifFace)
-                                    ? QString::fromLatin1(SansSerifSubstitute)
-                                    : face })
-                        .first;
-        }
-        font.setFamilies(found->second);
+        font.setFamilies(Families(Font.Name));
         if (Font.Height < 0)
             font.setPixelSize(-Font.Height);
         font.setBold(Font.Style & fsBold);
@@ -40,19 +25,12 @@ namespace detail {
 
     QColor ToQColor(TColor Color)
     {
-        const QPalette palette = QApplication::palette();
-        switch (Color) {
-        case clBtnFace:
-            return palette.color(QPalette::Button);
-        case clWindowText:
-            return palette.color(QPalette::WindowText);
-        }
-        return {};
+        return SystemColor(Color);
     }
 
 } // namespace detail
 
-TControl::TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle)
+TControl::TControl(TComponent* AOwner, TControl* AForm, QWidget* AHandle)
     : TComponent(AOwner)
     , handle_(AHandle)
     , form_(AForm)

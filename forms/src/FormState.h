@@ -1,11 +1,12 @@
 #pragma once
+// What a form keeps out of its public header: its published names, modal loop, release and window.
 
-#include "Frame.h"
+#include "platform/Window.h"
 
-#include <QMargins>
 #include <QPointer>
-#include <QRect>
-#include <forms/Forms.h>
+#include <forms/Component.h>
+#include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -16,7 +17,11 @@ namespace forms {
 
 class ReleaseToken;
 
-struct TCustomForm::State {
+} // namespace forms
+
+namespace forms::detail {
+
+struct FormState {
     struct Field {
         std::string Name;
         const std::type_info* Type;
@@ -33,13 +38,11 @@ struct TCustomForm::State {
     std::vector<Field> Fields;
     std::vector<Handler> Handlers;
 
+    std::function<void()> EndRun; // on the main form: closing it ends the program
     QEventLoop* ModalLoop = nullptr; // while ShowModal runs
     QPointer<ReleaseToken> Release; // while a release is pending
-    detail::ManagerQuestions Questions; // for the first show, put as the form is made
-    QMargins Frame; // the frame that the client area was fitted into the bounds for
+    std::unique_ptr<platform::Window> Window; // where the window stands on the screen
     bool Placed = false; // the bounds have been applied since they were set
-    QRect Outer; // where the outer frame was last seen, framed
-    bool Unframed = false; // since the window manager let it go
 };
 
-} // namespace forms
+} // namespace forms::detail

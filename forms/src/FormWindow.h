@@ -1,29 +1,23 @@
 #pragma once
 
-#include "Frame.h"
 #include "Toolkit.h"
 
 #include <QCloseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
-#include <QWindow>
 #include <forms/Forms.h>
 
 namespace forms {
 
-// The toolkit window of a form: it hands close requests to the form, and
-// what may make its frame known (its exposure, the window manager's events).
+// The toolkit window of a form: it paints the form's colour and hands close
+// requests and its loss to the form.
 class FormWindow final : public QWidget {
 public:
     explicit FormWindow(TCustomForm& Form)
         : QWidget(nullptr, Qt::Window)
         , form_(Form)
     {
-        detail::WatchFrames([](QWidget& Window) {
-            if (auto* form = dynamic_cast<FormWindow*>(&Window))
-                form->form_.FrameSeen();
-        });
     }
 
     TCustomForm& Form() const { return form_; }
@@ -48,31 +42,6 @@ protected:
     }
 
     void closeEvent(QCloseEvent* Event) override { Event->setAccepted(form_.CloseRequested()); }
-
-    bool event(QEvent* Event) override
-    {
-        const bool handled = QWidget::event(Event);
-        switch (Event->type()) {
-        case QEvent::Show:
-            windowHandle()->removeEventFilter(this);
-            windowHandle()->installEventFilter(this);
-            break;
-        default:
-            break;
-        }
-        return handled;
-    }
-
-    // Seen before the toolkit paints what the exposure asks for, so that a
-    // window fitted to its frame now is drawn only at its place. The toolkit
-    // still takes the exposure: it draws nothing while the form holds its
-    // updates, but knows the window is on the screen.
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        if (Watched == windowHandle() && Event->type() == QEvent::Expose)
-            form_.Exposed();
-        return false;
-    }
 
 private:
     TCustomForm& form_;

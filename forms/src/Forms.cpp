@@ -1,18 +1,15 @@
+// Forms: showing, modal showing, release, and closing.
+
 #include "Dispatch.h"
 #include "FormState.h"
 #include "FormWindow.h"
-#include "Frame.h"
 #include "Text.h"
 #include "Toolkit.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QWidget>
-#include <QWindow>
-#include <forms/Application.h>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 
@@ -46,26 +43,34 @@ private:
 
 namespace {
 
-    using namespace std::chrono_literals;
-
-    // How long a window shown waits for a window manager to frame it.
-    constexpr auto FrameWait = 1000ms;
-
-    // The client area that puts the window's outer frame at its bounds.
-    QRect ClientBounds(const TControl& Form, const QMargins& Frame)
+    QRect Outer(const TControl& Form)
     {
-        return QRect(Form.Left() + Frame.left(), Form.Top() + Frame.top(),
-            std::max(1, Form.Width() - Frame.left() - Frame.right()),
-            std::max(1, Form.Height() - Frame.top() - Frame.bottom()));
+        return QRect(Form.Left(), Form.Top(), Form.Width(), Form.Height());
+    }
+
+    // The window that a modal window is shown over: the modal one open, else
+    // the active one, else the main form.
+    QWidget* Beneath(QWidget* Window, QWidget* Active)
+    {
+        QWidget* beneath = QApplication::activeModalWidget();
+        if (!beneath)
+            beneath = Active;
+        if (!beneath)
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* form = dynamic_cast<FormWindow*>(window); form && form->Form().IsMainForm())
+                    beneath = window;
+        return beneath && beneath != Window && beneath->isVisible() ? beneath : nullptr;
     }
 
 } // namespace
 
 TCustomForm::TCustomForm(const TFormCreation& Creation)
     : TControl(Creation.Owner, nullptr, new FormWindow(*this))
-    , state_(std::make_unique<State>())
+    , state_(std::make_unique<detail::FormState>())
 {
     form_ = this;
+    auto* window = static_cast<FormWindow*>(handle_);
+    state_->Window = platform::MakeWindow(*window, [window] { window->NativeWindowDestroyed(); });
     SetColor(clBtnFace);
     FontChanged();
 }
@@ -93,84 +98,8 @@ void TCustomForm::BoundsChanged()
     state_->Placed = false;
     if (!Visible())
         return; // Show places it
-    if (const std::optional<QMargins> frame = detail::CurrentFrame(*handle_))
-        state_->Frame = *frame;
-    detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
-    state_->Outer = QRect(Left(), Top(), Width(), Height());
+    state_->Window->MoveTo(Outer(*this));
     state_->Placed = true;
-}
-
-void TCustomForm::PlaceBeforeShow()
-{
-    state_->Outer = QRect(Left(), Top(), Width(), Height());
-    // The window manager is asked which frame it will put around the window
-    // before the window is made, and again once it is, before the map.
-    const detail::FrameAnswer answer = detail::RequestFrame(*handle_, state_->Questions);
-    state_->Frame = answer.Frame.value_or(QMargins());
-    handle_->setGeometry(ClientBounds(*this, state_->Frame));
-    if (answer.Frame && answer.Managed) {
-        handle_->winId();
-        if (const std::optional<QMargins> own = detail::RequestFrame(*handle_, state_->Questions).Frame)
-            state_->Frame = *own;
-        detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
-    }
-    // With no window manager the window is made where it is to stand, on
-    // the root, and nothing frames it until one comes.
-    state_->Unframed = !answer.Managed;
-    state_->Placed = answer.Frame.has_value();
-}
-
-void TCustomForm::FrameSeen()
-{
-    if (state_->Placed) {
-        KeepPlace();
-        return;
-    }
-    // Where the window manager did not say before the map which frame it
-    // puts around the window, it is known once it has framed it and put it
-    // where it was asked to (kwin frames it at 0,0 first): the window is
-    // fitted into its bounds then, before anything is drawn in it.
-    const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
-    if (!frame || !detail::StandsAt(*handle_, ClientBounds(*this, state_->Frame).topLeft()))
-        return; // not framed yet
-    state_->Placed = true;
-    state_->Frame = *frame;
-    detail::PlaceClient(*handle_, ClientBounds(*this, state_->Frame));
-    handle_->setUpdatesEnabled(true);
-}
-
-// An exposure may come with the frame that a window waits for, or from a
-// frame moved without a word to the window. A window on the root with no
-// window manager learns nothing from it: one that comes frames it anew,
-// which its events tell.
-void TCustomForm::Exposed()
-{
-    if (!state_->Placed || !state_->Unframed)
-        FrameSeen();
-}
-
-// Where the user and the window manager put the window stands. Only when a
-// window manager goes and another frames the window anew is it put back
-// where its outer frame was: window managers that leave do not all put
-// their windows back where they found them.
-void TCustomForm::KeepPlace()
-{
-    if (detail::Unframed(*handle_)) {
-        state_->Unframed = true;
-        return;
-    }
-    if (!state_->Unframed) {
-        if (const std::optional<QRect> outer = detail::OuterFrame(*handle_))
-            state_->Outer = *outer;
-        detail::TellToolkitPlace(*handle_);
-        return;
-    }
-    const std::optional<QMargins> frame = detail::CurrentFrame(*handle_);
-    if (!frame)
-        return;
-    state_->Unframed = false;
-    state_->Frame = *frame;
-    detail::PlaceClient(*handle_, state_->Outer.marginsRemoved(*frame));
 }
 
 void TCustomForm::CaptionChanged()
@@ -198,20 +127,12 @@ void TCustomForm::Show()
         handle_->raise();
     } else {
         detail::CallHandler(OnShow, this);
-        if (!state_->Placed)
-            PlaceBeforeShow();
-        if (!state_->Placed) {
-            // Nothing is drawn until the window is fitted to its frame, or
-            // where no window manager frames it, after a while as it stands.
-            handle_->setUpdatesEnabled(false);
-            QTimer::singleShot(FrameWait, handle_, [this] {
-                if (!state_->Placed) {
-                    state_->Placed = true;
-                    handle_->setUpdatesEnabled(true);
-                }
-            });
+        if (state_->Placed) {
+            state_->Window->ShowAgain();
+        } else {
+            state_->Window->ShowAt(Outer(*this));
+            state_->Placed = true;
         }
-        handle_->show();
     }
     handle_->activateWindow();
 }
@@ -238,44 +159,23 @@ TModalResult TCustomForm::ShowModal()
     });
 
     handle_->setWindowModality(Qt::ApplicationModal);
-    StayAbove(previous);
+    state_->Window->StayAbove(Beneath(handle_, previous));
     Show();
-    const TApplication* application = TApplication::Instance();
-    while (modalResult_ == mrNone) {
-        if (application && application->Terminated())
-            modalResult_ = mrCancel;
-        else
-            loop.exec(QEventLoop::DialogExec);
-    }
+    if (modalResult_ == mrNone) // which the form's OnShow may have set
+        loop.exec(QEventLoop::DialogExec);
+    // A loop that ends without a result, as every loop does when the
+    // program ends, ends as the close box would.
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
 
     // The toolkit does not always hand the activation back by itself, nor
     // does every window manager when a window has been destroyed.
     if ((handle_->isActiveWindow() || !QApplication::activeWindow()) && previous && previous != handle_) {
         handle_->hide();
+        previous->raise();
         previous->activateWindow();
     }
     return modalResult_;
-}
-
-// A Wayland compositor stacks and places every window itself; it keeps a
-// modal window above the window it blocks only if told that it belongs to
-// it. Window managers on X have the modality from the toolkit already, and
-// some would move a transient window to the middle of its parent.
-void TCustomForm::StayAbove(QWidget* Active)
-{
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        return;
-    QWidget* beneath = QApplication::activeModalWidget();
-    if (!beneath)
-        beneath = Active;
-    if (!beneath)
-        if (const TApplication* application = TApplication::Instance();
-            application && application->MainForm())
-            beneath = application->MainForm()->Handle();
-    if (!beneath || beneath == handle_ || !beneath->isVisible())
-        return;
-    handle_->winId(); // makes the window that the parent is set on
-    handle_->windowHandle()->setTransientParent(beneath->windowHandle());
 }
 
 void TCustomForm::SetModalResult(TModalResult Value)
@@ -303,8 +203,8 @@ bool TCustomForm::CloseRequested()
         SetModalResult(mrCancel);
         return false; // ShowModal hides it once its loop has ended
     }
-    if (TApplication* application = TApplication::Instance(); application && application->MainForm() == this)
-        application->Terminate();
+    if (state_->EndRun)
+        state_->EndRun();
     return true;
 }
 
@@ -314,26 +214,18 @@ void TCustomForm::WindowDestroyed()
 {
     if (state_->ModalLoop)
         SetModalResult(mrCancel);
-    else if (TApplication* application = TApplication::Instance();
-             application && application->MainForm() == this)
-        application->Terminate();
+    else if (state_->EndRun)
+        state_->EndRun();
 }
 
-// A class publishes a few names of each kind: room for several is made at
-// once, rather than by steps as its members publish them.
-void TCustomForm::PublishComponent(
-    const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind)
+void TCustomForm::MakeMainForm(std::function<void()> EndRun)
 {
-    if (state_->Fields.capacity() == 0)
-        state_->Fields.reserve(8);
-    state_->Fields.push_back({ Name, &Type, std::move(Bind) });
+    state_->EndRun = std::move(EndRun);
 }
 
-void TCustomForm::PublishHandler(const char* Name, TNotifyEvent Handler)
+bool TCustomForm::IsMainForm() const
 {
-    if (state_->Handlers.capacity() == 0)
-        state_->Handlers.reserve(8);
-    state_->Handlers.push_back({ Name, std::move(Handler) });
+    return static_cast<bool>(state_->EndRun);
 }
 
 } // namespace forms

@@ -1,7 +1,9 @@
+// Buttons and labels: a press that runs its handler once, a label that sizes itself to its text.
+
 #include "Accessible.h"
 #include "Dispatch.h"
-#include "NativeWindows.h"
 #include "Text.h"
+#include "platform/Window.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -31,7 +33,7 @@ namespace {
         {
             if (Clicks(Event->key())
                 && (Event->isAutoRepeat()
-                    || detail::RepeatedKeyPress(Event->nativeScanCode(), Event->timestamp()))) {
+                    || platform::RepeatedKeyPress(Event->nativeScanCode(), Event->timestamp()))) {
                 Event->accept();
                 return;
             }
@@ -92,19 +94,10 @@ void TLabel::CaptionChanged()
 void TLabel::BoundsChanged()
 {
     if (autoSize_) {
-        if (!measured_ || measured_->Caption != Caption() || !(measured_->Font == Font())) {
-            const QFontMetrics metrics(handle_->font());
-            // An empty caption measures as one blank, so the label keeps a height.
-            const QString text
-                = Caption().empty() ? QStringLiteral(" ") : static_cast<QLabel*>(handle_)->text();
-            measured_ = Measure { Caption(), Font(), metrics.horizontalAdvance(text), metrics.height() };
-        }
-        const int width = measured_->Width;
-        const int height = measured_->Height;
-        if (width != Width() || height != Height()) {
-            SetBounds(Left(), Top(), width, height);
-            return;
-        }
+        const QFontMetrics metrics(handle_->font());
+        // An empty caption measures as one blank, so the label keeps a height.
+        const QString text = Caption().empty() ? QStringLiteral(" ") : static_cast<QLabel*>(handle_)->text();
+        SizeTo(metrics.horizontalAdvance(text), metrics.height());
     }
     TControl::BoundsChanged();
 }

@@ -1,5 +1,8 @@
+// Captions between the single-byte code page of their font and the toolkit's Unicode.
+
 #include "Text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace forms::detail {
@@ -28,25 +31,26 @@ QString DecodeText(const std::string& Bytes, TFontCharset)
     return text;
 }
 
-std::optional<std::string> EncodeText(const QString& Text, TFontCharset)
+std::optional<std::string> EncodeText(std::string_view Utf8, TFontCharset)
 {
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(Text.size()));
-    for (const QChar c : Text) {
-        const char16_t unit = c.unicode();
+    bytes.reserve(Utf8.size());
+    for (size_t at = 0; at < Utf8.size();) {
+        // Well-formed UTF-8, as the description's reader gives it.
+        const auto lead = static_cast<unsigned char>(Utf8[at]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t unit = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length && at + i < Utf8.size(); ++i)
+            unit = unit << 6 | (static_cast<unsigned char>(Utf8[at + i]) & 0x3F);
+        at += length;
         if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
             bytes.push_back(static_cast<char>(unit));
             continue;
         }
-        bool found = false;
-        for (size_t i = 0; i < HighControls.size() && !found; ++i) {
-            if (HighControls[i] == unit) {
-                bytes.push_back(static_cast<char>(0x80 + i));
-                found = true;
-            }
-        }
-        if (!found)
+        const auto high = std::find(HighControls.begin(), HighControls.end(), unit);
+        if (high == HighControls.end())
             return std::nullopt;
+        bytes.push_back(static_cast<char>(0x80 + (high - HighControls.begin())));
     }
     return bytes;
 }

@@ -1,18 +1,20 @@
+// How the layer's fonts and colours look in the toolkit.
 #pragma once
 
 #include <QColor>
 #include <QFont>
+#include <QStringList>
 #include <forms/Graphics.h>
+#include <string>
 
-// How the layer's fonts and colours look in the toolkit.
 namespace forms::detail {
-
-// The face the windows are designed in, which Linux desktops lack, and the
-// one that stands in for it.
-inline constexpr const char* SansSerifFace = "MS Sans Serif";
-inline constexpr const char* SansSerifSubstitute = "Liberation Sans";
 
 QFont ToQFont(const TFont& Font);
 QColor ToQColor(TColor Color);
+
+// What the descriptions' faces and system colours are on this platform: a
+// file for each, chosen by the build (ToolkitLinux.cpp, ToolkitWindows.cpp).
+QStringList Families(const std::string& Face);
+QColor SystemColor(TColor Color);
 
 } // namespace forms::detail

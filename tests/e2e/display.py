@@ -1,4 +1,4 @@
-"""Private displays: an X server, a window manager and a session's buses, started one way for every test and the benchmark.
+"""Private displays: an X server, a window manager and a session's buses, one way for every test and the benchmark.
 
 Every child runs in a process group of its own and is stopped by that
 group's id; every wait has a timeout. Only the standard library is used, so
@@ -248,8 +248,8 @@ class AccessibilityBus:
         self.child.stop()
 
 
-# How each window manager is started on a display; {config} is the path of
-# its private configuration below.
+# How each window manager is started on a display; {config} stands for the
+# path of its private configuration below.
 WINDOW_MANAGERS = {
     # Debian's own configuration: click to focus, Alt+F4 closes.
     "openbox": ["openbox", "--sm-disable"],
@@ -261,7 +261,79 @@ WINDOW_MANAGERS = {
     "kwin": ["kwin_x11"],
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
+    "fvwm": ["fvwm", "-f", "{config}"],
+    "twm": ["twm", "-f", "{config}"],
 }
+
+# Where a window manager's own default asks the user to place each new
+# window, or leaves out the places programs ask for, a configuration of its
+# own makes it do what a user's desktop does: place every window by itself,
+# at the program's place where it gives one.
+CONFIGURATIONS = {
+    # Debian's default configuration (/usr/share/fvwm2/default-config) for
+    # focus, placement and decoration, without its panel, banner and pager,
+    # and with the program's places honoured (it has !UsePPosition).
+    "fvwm": """\
+Style * SloppyFocus, MouseFocusClickRaises
+Style * MinOverlapPlacement, GrabFocusOff, UsePPosition
+Style * DecorateTransient, StackTransientParent
+Style * !FPGrabFocusTransient, FPReleaseFocusTransient
+Style * BorderWidth 5, HandleWidth 5, MWMButtons, FvwmBorder, FirmBorder
+Style * !Icon
+DefaultFont "xft:Sans:Bold:size=8:antialias=True"
+TitleStyle Centered Height 18 -- Flat
+DesktopSize 1x1
+Key F4 A M Close
+""",
+    # Debian's system.twmrc (its bindings, and its menu of window
+    # operations), but placing each new window by itself; and the server's
+    # built-in font, as no core fonts are installed.
+    "twm": """\
+NoGrabServer
+RestartPreviousState
+DecorateTransients
+RandomPlacement
+UsePPosition "on"
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+MoveDelta 3
+Function "move-or-lower" { f.move f.deltastop f.lower }
+Function "move-or-raise" { f.move f.deltastop f.raise }
+Function "move-or-iconify" { f.move f.deltastop f.iconify }
+Button2 = : root : f.menu "windowops"
+Button1 = m : window|icon : f.function "move-or-lower"
+Button2 = m : window|icon : f.iconify
+Button3 = m : window|icon : f.function "move-or-raise"
+Button1 = : title : f.function "move-or-raise"
+Button2 = : title : f.raiselower
+Button1 = : icon : f.function "move-or-iconify"
+Button2 = : icon : f.iconify
+menu "windowops"
+{
+    "Window Ops" f.title
+    "Iconify" f.iconify
+    "Resize" f.resize
+    "Move" f.move
+    "Raise" f.raise
+    "Lower" f.lower
+    "Focus" f.focus
+    "Unfocus" f.unfocus
+    "Delete" f.delete
+    "Destroy" f.destroy
+}
+""",
+}
+
+# twm makes a font set for the locale's character sets from the built-in
+# font, and warns of every one it lacks but Latin-1.
+WINDOW_MANAGER_ENVIRONMENT = {"twm": {"LC_ALL": "C"}}
+
+# Those that tell nothing on the root window of the windows they manage:
+# no EWMH client list, active window, frame extents or desktops.
+WITHOUT_EWMH = {"twm"}
 
 # Those that say which frame they will put around a window before it is
 # mapped, when asked; the others are known only once they have framed it.
@@ -271,15 +343,57 @@ ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 COMPOSITORS = {"mutter-wayland"}
 
 
-def wait_managed(env, what="the window manager"):
+def wait_managed(env, what="the window manager", ewmh=True):
     """Returns once a window manager says on the root window that it
-    manages the screen and how many desktops it has."""
+    manages the screen and how many desktops it has; without EWMH, once a
+    client redirects the root's children, as a window manager does."""
+    def redirected():
+        return "SubstructureRedirect" in run("xwininfo", "-root", "-events", env=env, check=False)
+
     def managed():
         done = subprocess.run(["wmctrl", "-m"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                               timeout=WAIT, env=env)
         return done.returncode == 0 and re.search(r"=\s*(\d+)", run(
             "xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", env=env, check=False)) is not None
-    wait_for(f"{what} to manage the screen", managed)
+    wait_for(f"{what} to manage the screen", managed if ewmh else redirected)
+
+
+def wait_frame_answers(env, what="the window manager"):
+    """Returns once the window manager answers a frame request
+    (_NET_REQUEST_FRAME_EXTENTS) for a window of the test's. One that has
+    just started may take a while to (mutter, some tens of milliseconds);
+    on a user's desktop it has long been running, and answers at once."""
+    from Xlib import X, display as xdisplay
+    from Xlib.protocol import event
+
+    # The library finds the display's authority in this process's own
+    # environment.
+    saved = os.environ.get("XAUTHORITY")
+    if env.get("XAUTHORITY"):
+        os.environ["XAUTHORITY"] = env["XAUTHORITY"]
+    try:
+        connection = xdisplay.Display(env["DISPLAY"])
+    finally:
+        if saved is None:
+            os.environ.pop("XAUTHORITY", None)
+        else:
+            os.environ["XAUTHORITY"] = saved
+    try:
+        root = connection.screen().root
+        window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        request = connection.intern_atom("_NET_REQUEST_FRAME_EXTENTS")
+        extents = connection.intern_atom("_NET_FRAME_EXTENTS")
+
+        def answered():
+            root.send_event(event.ClientMessage(window=window, client_type=request, data=(32, [0] * 5)),
+                            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            connection.sync()
+            return window.get_full_property(extents, X.AnyPropertyType) is not None
+        wait_for(f"{what} to answer a frame request", answered)
+        window.destroy()
+        connection.sync()
+    finally:
+        connection.close()
 
 
 class WindowManager:
@@ -289,8 +403,13 @@ class WindowManager:
         if name not in WINDOW_MANAGERS or name in COMPOSITORS:
             raise Failure(f"no X window manager {name!r}: one of {sorted(set(WINDOW_MANAGERS) - COMPOSITORS)}")
         self.name = name
-        self.child = Child(WINDOW_MANAGERS[name], env=dict(env, GSETTINGS_BACKEND="memory"),
-                           stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
+        config = os.path.join(logs, f"{name}.config")
+        if name in CONFIGURATIONS:
+            with open(config, "w") as f:
+                f.write(CONFIGURATIONS[name])
+        command = [config if part == "{config}" else part for part in WINDOW_MANAGERS[name]]
+        env = dict(env, GSETTINGS_BACKEND="memory", **WINDOW_MANAGER_ENVIRONMENT.get(name, {}))
+        self.child = Child(command, env=env, stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
 
     def stop(self):
         self.child.stop()
@@ -394,7 +513,10 @@ class PrivateDisplay:
 
     def wait_window_manager(self):
         for env in self._screen_envs():
-            wait_managed(env, f"{self.window_manager} on {env['DISPLAY']}")
+            what = f"{self.window_manager} on {env['DISPLAY']}"
+            wait_managed(env, what, ewmh=self.window_manager not in WITHOUT_EWMH)
+            if self.window_manager in ANSWER_FRAME_REQUEST:
+                wait_frame_answers(env, what)
 
     def window_manager_running(self):
         return all(manager.child.running() for manager in self._managers)

@@ -15,7 +15,9 @@ import time
 import unittest
 
 import display
-from display import ANSWER_FRAME_REQUEST, SESSION_TIMEOUT, WAIT, WINDOW_MANAGERS, Child, Failure, run, wait_for  # noqa: F401
+# What the tests use of it, through this module.
+from display import (ANSWER_FRAME_REQUEST, SESSION_TIMEOUT, WAIT, WINDOW_MANAGERS, Child, Failure,  # noqa: F401
+                     run, wait_for)
 
 # Set in the environment of the process that runs inside the session's own
 # D-Bus session bus, so that it does not wrap itself a second time.
@@ -59,7 +61,8 @@ class Desktop:
     """Xvfb (or a Wayland compositor's Xwayland), the accessibility bus and
     a window manager, for the life of one session."""
 
-    def __init__(self, window_manager="openbox", width=2048, height=1536):
+    def __init__(self, window_manager="openbox", width=2048, height=1536, screens=1):
+        """With several screens, the last is the one used: DISPLAY names it."""
         self.home = os.environ.get(INNER_MARK)
         if not self.home or "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise RuntimeError("a Desktop lives inside in_private_session")
@@ -69,10 +72,22 @@ class Desktop:
         self.wayland = window_manager in display.COMPOSITORS
         self.logs = os.path.join(self.home, "logs")
         os.makedirs(self.logs, exist_ok=True)
-        self.display = display.PrivateDisplay(self.logs, window_manager, screens=[(width, height)],
-                                              accessibility=True)
+        self.display = display.PrivateDisplay(self.logs, window_manager, screens=[(width, height)] * screens,
+                                              screen=screens - 1, accessibility=True)
         self.size = self.display.size
         os.environ.update(self.display.variables)
+        self.screen = screens - 1
+        self.tree = None
+        try:
+            # Without EWMH, the X server's window tree tells what the window
+            # manager did.
+            if window_manager in display.WITHOUT_EWMH:
+                from Xlib import display as xlib_display
+                import xtree
+                self.tree = xtree.Tree(xlib_display.Display())
+        except BaseException:
+            self.display.stop()
+            raise
 
     def start_window_manager(self):
         """Starts the window manager (again, after stop_window_manager)."""
@@ -94,17 +109,27 @@ class Desktop:
                     print(f"--- {name}\n{text}", file=sys.stderr)
 
     def stop(self):
+        if self.tree:
+            self.tree.connection.close()
         self.display.stop()
 
     # What the X server says
 
+    def supported(self):
+        """The EWMH hints the window manager says it supports."""
+        return set(re.findall(r"_NET_\w+", run("xprop", "-root", "_NET_SUPPORTED", check=False).partition("=")[2]))
+
     def active_window(self):
+        if self.tree:
+            return self.tree.focus()
         out = run("xprop", "-root", "_NET_ACTIVE_WINDOW")
         found = re.search(r"#\s*(0x[0-9a-f]+)", out)
         return int(found.group(1), 16) if found else 0
 
     def client_windows(self):
         """The windows the window manager manages: (id, pid, title)."""
+        if self.tree:
+            return self.tree.clients()
         # A window that goes while wmctrl reads it makes it fail, and mutter
         # may list a window it has let go for a moment; read again.
         for attempt in range(50):
@@ -139,6 +164,8 @@ class Desktop:
 
     def frame_extents(self, window):
         """left, right, top, bottom; None until the window manager has framed it."""
+        if self.tree:
+            return self.tree.frame_extents(window)
         out = run("xprop", "-id", hex(window), "_NET_FRAME_EXTENTS", check=False)
         found = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
         return tuple(int(v) for v in found.groups()) if found else None
@@ -158,7 +185,11 @@ class Desktop:
         """Returns once the window manager has handled every request made
         before, such as a close it was asked for: it is asked to add a
         desktop and to take it away again, which it does in turn and shows
-        on the root window."""
+        on the root window. Without desktops, it is asked to frame a window
+        of the test's."""
+        if self.tree:
+            self.tree.sync(self.size, wait_for)
+            return
         count = self.desktops()
         for wanted in (count + 1, count):
             run("wmctrl", "-n", str(wanted))
@@ -168,13 +199,27 @@ class Desktop:
 
     def click(self, x, y):
         # No --sync: it waits for ever when the pointer is already there.
-        run("xdotool", "mousemove", str(x), str(y), "click", "1")
+        self.move_pointer(x, y, "click", "1")
+
+    def move_pointer(self, x, y, *then):
+        """Moves the pointer to x, y on the desktop's screen, then does what
+        follows (xdotool's commands): xdotool's own choice is the first."""
+        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then)
 
     def key(self, *keys):
         run("xdotool", "key", "--delay", "30", *keys)
 
     def close(self, window):
-        """The window manager's close, as its close box does."""
+        """The window manager's close, as its close box does. twm has none:
+        its user points at the window and picks Delete from its menu, and
+        as its keyboard focus follows the pointer, the window beneath the
+        pointer has the keyboard once it has gone."""
+        if self.tree:
+            _, _, top, _ = self.tree.frame_extents(window) or (0, 0, 0, 0)
+            x, y, width, _ = self.client_geometry(window)
+            self.move_pointer(x + width // 2, y - top // 2)
+            self.tree.close(window)
+            return
         run("wmctrl", "-i", "-c", hex(window))
 
     def screenshot(self, path):

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Runs handoff's end-to-end tests on a private desktop of their own.
 
-    run_e2e.py --program build/bin/handoff [--window-manager openbox] [TestClass[.test_name] ...]
+    run_e2e.py --program build/bin/handoff [--window-manager openbox] [--screens 2] [TestClass[.test_name] ...]
 
 It starts itself again inside a D-Bus session bus of its own with a
 temporary HOME and XDG_RUNTIME_DIR; there it starts Xvfb, the accessibility
@@ -23,14 +23,15 @@ import harness  # noqa: E402
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--window-manager", default="openbox", choices=sorted(harness.WINDOW_MANAGERS))
+    parser.add_argument("--screens", type=int, default=1, help="X screens; the tests run on the last")
     args = harness.runner_arguments(parser)
 
     if not os.environ.get(harness.INNER_MARK):
         return harness.in_private_session(
             [sys.executable, os.path.abspath(__file__), "--program", args.program,
-             "--window-manager", args.window_manager, *args.tests])
+             "--window-manager", args.window_manager, "--screens", str(args.screens), *args.tests])
 
-    desktop = harness.Desktop(args.window_manager)
+    desktop = harness.Desktop(args.window_manager, screens=args.screens)
     try:
         import test_handoff
         import test_robustness

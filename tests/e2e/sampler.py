@@ -18,6 +18,8 @@ import time
 from Xlib import X, Xatom, display, error
 from Xlib.ext import damage
 
+import xtree
+
 
 class Track:
     """What was seen of one window: samples of (seconds since the sampler
@@ -46,12 +48,14 @@ class Track:
 class Sampler:
     INTERVAL = 0.002
 
-    def __init__(self, edges):
+    def __init__(self, edges, extents_from_tree=False):
         """edges: by window title, a point (x, y) in the client area where
         the program's drawing has an edge between x - 1 and x + 2, and none
-        from x - 6 to x - 1."""
+        from x - 6 to x - 1. extents_from_tree: the window manager publishes
+        no frame extents; they are read from the frame window instead."""
         self.edges = edges
         self.display = display.Display()
+        self.tree = xtree.Tree(self.display) if extents_from_tree else None
         self.root = self.display.screen().root
         self.extents_atom = self.display.intern_atom("_NET_FRAME_EXTENTS")
         self.name_atom = self.display.intern_atom("_NET_WM_NAME")
@@ -186,6 +190,8 @@ class Sampler:
         framed = window.query_tree().parent.id != self.root.id
         extents = window.get_full_property(self.extents_atom, Xatom.CARDINAL)
         extents = tuple(extents.value) if extents and len(extents.value) == 4 else None
+        if self.tree and framed:
+            extents = self.tree.frame_extents(window.id)
         sample = (round(self._now(), 4), viewable, framed, (origin.x, origin.y, geometry.width, geometry.height),
                   extents)
         if again or not track.samples or track.samples[-1][1:] != sample[1:]:

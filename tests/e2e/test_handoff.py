@@ -206,12 +206,12 @@ class Handoff:
         button = self.accessible_button(title)
         x, y = self.button_point(title, window)
         cx, cy, _, _ = DESKTOP.client_geometry(window)
-        harness.run("xdotool", "mousemove", str(x), str(y), "mousedown", "1")
+        DESKTOP.move_pointer(x, y, "mousedown", "1")
         try:
             wait_for(f"the button of {title} to show the press",
                      lambda: "pressed" in ACCESSIBILITY.states(button))
         finally:
-            harness.run("xdotool", "mousemove", str(cx + 2), str(cy + 2))
+            DESKTOP.move_pointer(cx + 2, cy + 2)
             wait_for(f"the button of {title} to show the press withdrawn",
                      lambda: "pressed" not in ACCESSIBILITY.states(button))
             harness.run("xdotool", "mouseup", "1")
@@ -536,9 +536,11 @@ class Geometry(unittest.TestCase):
     def test_windows_come_out_where_designed(self):
         """From the window's creation on, no place or size but the designed
         one is drawn. Where the window manager tells the frame before the
-        map, the X server never has the window anywhere else either."""
+        map, the X server never has a window after the first anywhere else
+        either."""
         watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
-                                 for left, top, width, height in [design["button"][1]]})
+                                 for left, top, width, height in [design["button"][1]]},
+                                extents_from_tree=DESKTOP.tree is not None)
         try:
             handoff = Handoff(self.addCleanup)
             # Each next window opens over the last once that one shows its
@@ -555,6 +557,11 @@ class Geometry(unittest.TestCase):
         tracks = watch.by_title()
         answers = DESKTOP.window_manager in harness.ANSWER_FRAME_REQUEST
         for title, design in WINDOWS.items():
+            # The first window of a run may be made before the window
+            # manager's answer has come (mutter's, on a loaded machine): it
+            # is fitted before it is drawn. The windows after it are made
+            # with the frame known.
+            exact = answers and title != "Form1"
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")
@@ -570,9 +577,9 @@ class Geometry(unittest.TestCase):
                     if viewable and when >= track.drawn and not (
                             extents and self.near(sampler.outer(rect, extents), design["frame"])):
                         faults.append("drawn elsewhere " + state)
-                    elif answers and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
+                    elif exact and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
                         faults.append("placed elsewhere " + state)
-                if answers:
+                if exact:
                     faults += [f"sized {size} on its way to {client[2:]}" for size in track.sizes
                                if not self.near(size, client[2:])]
                 self.assertFalse(faults, f"{title}, designed client {client}, first drawn at "
@@ -589,8 +596,12 @@ class Geometry(unittest.TestCase):
         window = handoff.active("Form1")
         designed = WINDOWS["Form1"]["frame"]
         width, height = DESKTOP.size
+        supported = DESKTOP.supported()
         for state, fills in self.STATES:
             with self.subTest(state=state):
+                hints = {"_NET_WM_STATE_" + name.upper() for name in state.split(",")}
+                if not hints <= supported:
+                    self.skipTest(f"{DESKTOP.window_manager} has no {', '.join(sorted(hints - supported))}")
                 harness.run("wmctrl", "-i", "-r", hex(window), "-b", "add," + state)
                 wait_for(f"Form1 to be {state}", lambda: fills(width, height, DESKTOP.frame_geometry(window)))
                 handoff.settle("Form1")

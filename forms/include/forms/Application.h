@@ -1,12 +1,15 @@
 #pragma once
+// The application object: the main form, the run and its end, and the failures it reports.
 
 #include <forms/Forms.h>
 #include <memory>
 #include <string>
 
-class QApplication;
-
 namespace forms {
+
+namespace detail {
+    class Startup;
+} // namespace detail
 
 // The application object: it owns the main window, runs the event loop and
 // reports failures that escape event handlers. One exists at a time.
@@ -48,14 +51,13 @@ public:
     void ShowException(const std::string& Message);
 
 private:
+    void SetMainForm(TCustomForm* Form);
     void CreateFormFailed() noexcept;
 
     static TApplication* instance_;
     std::string programName_;
     std::string title_;
-    int argc_ = 1;
-    char* argv_[4] = {}; // the program's name, and a platform the layer chooses
-    std::unique_ptr<QApplication> toolkit_;
+    std::unique_ptr<detail::Startup> startup_; // the toolkit, once started
     TCustomForm* mainForm_ = nullptr;
     bool terminated_ = false;
     int exitCode_ = 0;
@@ -68,7 +70,7 @@ void TApplication::CreateForm(Form*& Reference)
         Initialize();
         Reference = Create<Form>(this);
         if (!mainForm_)
-            mainForm_ = Reference;
+            SetMainForm(Reference);
     } catch (...) {
         CreateFormFailed();
     }

@@ -1,4 +1,5 @@
 #pragma once
+// Objects and components: class names, names, and who owns whom.
 
 #include <functional>
 #include <string>

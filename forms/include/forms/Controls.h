@@ -1,4 +1,5 @@
 #pragma once
+// Controls: components shown in a toolkit widget, with bounds, a caption and a font.
 
 #include <forms/Component.h>
 #include <forms/Graphics.h>
@@ -38,8 +39,9 @@ public:
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool Value);
 
-    // The form the control stands on; a form is its own.
-    TCustomForm* Form() const { return form_; }
+    // The form the control stands on; a form is its own. Defined with the
+    // form, in Forms.h.
+    TCustomForm* Form() const;
 
     // The toolkit widget that shows the control.
     QWidget* Handle() const { return handle_; }
@@ -48,7 +50,14 @@ protected:
     friend class TCustomForm; // hands its font on to its controls
 
     // A form passes no AForm and sets form_ to itself once it is one.
-    TControl(TComponent* AOwner, TCustomForm* AForm, QWidget* AHandle);
+    TControl(TComponent* AOwner, TControl* AForm, QWidget* AHandle);
+
+    // For a control that sizes itself, from BoundsChanged: its size.
+    void SizeTo(int AWidth, int AHeight)
+    {
+        width_ = AWidth;
+        height_ = AHeight;
+    }
 
     // Called after the bounds, the caption or the shown font have changed.
     virtual void BoundsChanged();
@@ -56,7 +65,7 @@ protected:
     virtual void FontChanged();
 
     QWidget* handle_;
-    TCustomForm* form_;
+    TControl* form_; // the form, whose font shows through
 
 private:
     int left_ = 0;

@@ -1,4 +1,5 @@
 #pragma once
+// The failures the layer raises, by kind.
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Forms: top-level windows built from their descriptions, shown plainly or modally.
 
 #include <forms/Controls.h>
 #include <functional>
@@ -11,7 +12,7 @@ namespace forms {
 
 class TCustomForm;
 namespace detail {
-    class Loader;
+    struct FormState;
     void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source);
     void LoadDescription(TCustomForm& Form);
 } // namespace detail
@@ -67,6 +68,13 @@ public:
     // window takes no input.
     bool Blocked() const;
 
+    // The application object's, on its main form: EndRun is called when the
+    // window is closed, or destroyed from outside, to end the program. A
+    // modal window with no other window beneath it stands above the main
+    // form.
+    void MakeMainForm(std::function<void()> EndRun);
+    bool IsMainForm() const;
+
     // Only Create makes the proof, so forms are made by Create alone.
     explicit TCustomForm(const TFormCreation& Creation);
 
@@ -75,7 +83,16 @@ public:
         const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind);
     void PublishHandler(const char* Name, TNotifyEvent Handler);
 
-    struct State;
+    // How the description binds the names the class publishes. A component
+    // is bound to the field of its name, unless the class publishes none of
+    // that name or declares it of another class (named in Declared).
+    enum TBindResult { brBound, brUnpublished, brOtherClass };
+    TBindResult BindComponent(const std::string& Name, TComponent* Component, std::string& Declared);
+    // The handler published as Name, marked bound; null where there is none.
+    const TNotifyEvent* BindHandler(const std::string& Name);
+    // The first published name that nothing has bound, or an empty one.
+    std::string UnboundComponent() const;
+    std::string UnboundHandler() const;
 
 protected:
     void BoundsChanged() override;
@@ -83,23 +100,22 @@ protected:
     void FontChanged() override;
 
 private:
-    friend class detail::Loader;
     friend class FormWindow;
 
     bool CloseRequested();
     void WindowDestroyed();
-    void StayAbove(QWidget* Active);
-    void PlaceBeforeShow();
-    void FrameSeen();
-    void Exposed();
-    void KeepPlace();
 
     TColor color_ = clBtnFace;
     int pixelsPerInch_ = 96;
     int textHeight_ = 13;
     TModalResult modalResult_ = mrNone;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<detail::FormState> state_;
 };
+
+inline TCustomForm* TControl::Form() const
+{
+    return static_cast<TCustomForm*>(form_);
+}
 
 class TForm : public TCustomForm {
 public:

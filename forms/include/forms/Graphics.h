@@ -1,4 +1,5 @@
 #pragma once
+// Colours and fonts, as descriptions give them.
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
+// Buttons and labels.
 
 #include <forms/Controls.h>
-#include <optional>
 
 namespace forms {
 
@@ -40,15 +40,6 @@ protected:
 
 private:
     bool autoSize_ = true;
-    // The last text measured and in what font: a load sets the font, the
-    // bounds and the caption in turn, and each would measure the same again.
-    struct Measure {
-        std::string Caption;
-        TFont Font;
-        int Width = 0;
-        int Height = 0;
-    };
-    std::optional<Measure> measured_;
 };
 
 } // namespace forms

@@ -1,0 +1,52 @@
+// The descriptions' faces and system colours on Linux.
+//
+// A metric stand-in for the Windows face that Linux desktops lack, and the
+// colours of the style's palette.
+#include "Toolkit.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <map>
+
+namespace forms::detail {
+
+namespace {
+
+    constexpr const char* SansSerifFace = "MS Sans Serif";
+    // Metric-compatible with the face the windows are designed in.
+    constexpr const char* SansSerifSubstitute = "Liberation Sans";
+
+} // namespace
+
+QStringList Families(const std::string& Face)
+{
+    // The stand-in is named at once: asked for a face it lacks, the
+    // toolkit first goes through the system's fallbacks, which costs a
+    // tenth of the start. A window names few faces, each many times.
+    static std::map<std::string, QStringList, std::less<>> families;
+    auto found = families.find(Face);
+    if (found == families.end()) {
+        const QString face = QString::fromStdString(Face);
+        found = families
+                    .emplace(Face,
+                        QStringList { face == QLatin1String(SansSerifFace)
+                                ? QString::fromLatin1(SansSerifSubstitute)
+                                : face })
+                    .first;
+    }
+    return found->second;
+}
+
+QColor SystemColor(TColor Color)
+{
+    const QPalette palette = QApplication::palette();
+    switch (Color) {
+    case clBtnFace:
+        return palette.color(QPalette::Button);
+    case clWindowText:
+        return palette.color(QPalette::WindowText);
+    }
+    return {};
+}
+
+} // namespace forms::detail

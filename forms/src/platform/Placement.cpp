@@ -1,0 +1,185 @@
+#include "Placement.h"
+
+#include <cstdlib>
+
+namespace forms::platform {
+
+namespace {
+
+    bool Near(const QPoint& A, const QPoint& B)
+    {
+        return std::abs(A.x() - B.x()) <= 1 && std::abs(A.y() - B.y()) <= 1;
+    }
+
+    bool Near(const QRect& A, const QRect& B)
+    {
+        return Near(A.topLeft(), B.topLeft()) && std::abs(A.width() - B.width()) <= 1
+            && std::abs(A.height() - B.height()) <= 1;
+    }
+
+    QRect Inside(const QRect& Outer, const QMargins& Frame)
+    {
+        QRect client = Outer.marginsRemoved(Frame);
+        client.setWidth(std::max(1, client.width()));
+        client.setHeight(std::max(1, client.height()));
+        return client;
+    }
+
+} // namespace
+
+std::optional<QMargins> Placement::FrameOf(const Look& Look, const Manager& Manager)
+{
+    if (!Look.Viewable)
+        return std::nullopt;
+    // Some window managers publish the extents while they are still making
+    // the frame: extents of nothing around a window on the root are not its
+    // frame yet.
+    if (Look.Extents)
+        return Look.Framed || !Look.Extents->isNull() ? Look.Extents : std::nullopt;
+    // One that publishes extents does so once it has framed the window;
+    // until then its frame windows may be anything.
+    if (!Look.Framed || Manager.PublishesExtents || !Look.FrameWindow)
+        return std::nullopt;
+    const QMargins& frame = *Look.FrameWindow;
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0)
+        return std::nullopt;
+    return frame;
+}
+
+bool Placement::NeedsFrameWindow(const Look& Look, const Manager& Manager)
+{
+    return Look.Viewable && Look.Framed && !Look.Extents && !Manager.PublishesExtents;
+}
+
+Actions Placement::Show(const QRect& Outer, const Manager& Manager)
+{
+    Actions actions;
+    outer_ = Outer;
+    unframed_ = false;
+    if (!Manager.Present) {
+        // Made where it is to stand, on the root; a window manager that
+        // comes later frames it anew, which Seen tells.
+        frame_ = QMargins();
+        unframed_ = true;
+        state_ = State::Settled;
+    } else {
+        // Made at the best size known, and drawn once it is seen at its
+        // place in its frame; fitted before that where the frame is another
+        // or the window manager put it elsewhere. A window nobody frames is
+        // drawn when the timer runs out.
+        frame_ = Manager.Frame.value_or(QMargins());
+        state_ = State::Fitting;
+        actions.Hold = true;
+        actions.StartTimer = true;
+    }
+    asked_ = Inside(Outer, frame_);
+    actions.Configure = asked_;
+    actions.Draw = !actions.Hold;
+    return actions;
+}
+
+Actions Placement::ShowAgain()
+{
+    state_ = State::Settled;
+    return {};
+}
+
+Actions Placement::Move(const QRect& Outer)
+{
+    Actions actions;
+    outer_ = Outer;
+    if (state_ == State::Hidden)
+        return actions;
+    asked_ = Inside(Outer, unframed_ ? QMargins() : frame_);
+    actions.Configure = asked_;
+    return actions;
+}
+
+Actions Placement::Fit(const QMargins& Frame)
+{
+    Actions actions;
+    frame_ = Frame;
+    actions.Learned = Frame;
+    asked_ = Inside(outer_, Frame);
+    actions.Configure = asked_;
+    return actions;
+}
+
+Actions Placement::Seen(const Look& Look, const Manager& Manager)
+{
+    Actions actions;
+    if (state_ == State::Hidden || !Look.Viewable)
+        return actions;
+    const std::optional<QMargins> frame = FrameOf(Look, Manager);
+    switch (state_) {
+    case State::Fitting:
+        if (!frame)
+            return actions; // not framed yet
+        if (*frame == frame_ && Near(Look.Client, asked_)) {
+            actions.Learned = frame;
+            actions.Draw = true;
+            state_ = State::Settled;
+            return actions;
+        }
+        // Fitted to the frame seen, and put where it was asked again where
+        // the window manager framed it elsewhere: some frame at 0,0 first,
+        // some shift a window at its map by what they make of its gravity.
+        state_ = State::Confirming;
+        return Fit(*frame);
+    case State::Confirming:
+    case State::Refitting:
+        // What stands meanwhile is on its way: a frame window may be resized
+        // before the client in it, and the user has not moved it yet.
+        if (!Near(Look.Client, asked_))
+            return actions;
+        if (frame && *frame != frame_)
+            return Fit(*frame);
+        actions.Draw = state_ == State::Confirming;
+        state_ = State::Settled;
+        return actions;
+    case State::Settled:
+        break;
+    case State::Hidden:
+        return actions;
+    }
+
+    if (!Look.Framed) {
+        // Let go by a window manager that has gone, which may leave its
+        // extents behind.
+        unframed_ = true;
+        return actions;
+    }
+    if (!frame)
+        return actions;
+    if (unframed_) {
+        // Framed anew by a window manager that came: put back into its
+        // outer frame.
+        unframed_ = false;
+        actions = Fit(*frame);
+        if (Near(Look.Client, asked_)) {
+            actions.Configure.reset();
+        } else {
+            state_ = State::Refitting;
+            actions.StartTimer = true;
+        }
+        return actions;
+    }
+    frame_ = *frame;
+    outer_ = Look.Client.marginsAdded(*frame);
+    // Some window managers move a frame without a word to the window in it.
+    if (!Near(Look.Client.topLeft(), Look.Believed))
+        actions.Tell = Look.Client;
+    return actions;
+}
+
+Actions Placement::TimedOut()
+{
+    Actions actions;
+    if (Holding())
+        actions.Draw = true;
+    if (state_ != State::Hidden)
+        state_ = State::Settled;
+    return actions;
+}
+
+} // namespace forms::platform

@@ -1,0 +1,92 @@
+// The placement of one window on an X11 desktop, as a state machine: what the X server shows in, what to do
+// out.
+#pragma once
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <optional>
+
+namespace forms::platform {
+
+// What is known of the window manager as a window is shown.
+struct Manager {
+    // It takes the screen's windows to frame them.
+    bool Present = true;
+    // It lists _NET_FRAME_EXTENTS: a frame window without them is not done.
+    bool PublishesExtents = false;
+    // The frame it puts around a window like this one, told before the map
+    // or seen around another.
+    std::optional<QMargins> Frame;
+};
+
+// What the X server shows of the window at one moment, in device pixels.
+struct Look {
+    bool Viewable = false;
+    // In a window that a window manager put around it.
+    bool Framed = false;
+    // As published in _NET_FRAME_EXTENTS.
+    std::optional<QMargins> Extents;
+    // Between the client and the frame window around it, where read.
+    std::optional<QMargins> FrameWindow;
+    // The client area on the screen.
+    QRect Client;
+    // Where the toolkit believes the client stands.
+    QPoint Believed;
+};
+
+// What the window is to do next; each is done in this order.
+struct Actions {
+    // Put the client area there.
+    std::optional<QRect> Configure;
+    // Draw nothing until told to draw.
+    bool Hold = false;
+    bool Draw = false;
+    // Start the timer whose end is TimedOut.
+    bool StartTimer = false;
+    // The frame this window manager puts around windows of this kind.
+    std::optional<QMargins> Learned;
+    // Tell the toolkit that the client stands there.
+    std::optional<QRect> Tell;
+};
+
+class Placement {
+public:
+    // The frame that Look shows, where it shows one yet.
+    static std::optional<QMargins> FrameOf(const Look& Look, const Manager& Manager);
+    // Whether FrameOf needs the frame window read for Look.
+    static bool NeedsFrameWindow(const Look& Look, const Manager& Manager);
+
+    // Before the window is mapped at Outer.
+    Actions Show(const QRect& Outer, const Manager& Manager);
+    // Before it is mapped again where it was.
+    Actions ShowAgain();
+    // While it is shown.
+    Actions Move(const QRect& Outer);
+    // After any event that may have changed what Look shows.
+    Actions Seen(const Look& Look, const Manager& Manager);
+    // The timer started by StartTimer has run out.
+    Actions TimedOut();
+
+    // Drawing is held until the window stands at its place.
+    bool Holding() const { return state_ == State::Fitting || state_ == State::Confirming; }
+
+private:
+    enum class State {
+        Hidden,
+        Fitting, // mapped with a frame unknown or guessed: waits to see it
+        Confirming, // fitted to the frame seen: waits to stand there
+        Refitting, // drawn, fitted to a frame it was not made for: waits to stand there
+        Settled, // the user and the window manager have it
+    };
+
+    Actions Fit(const QMargins& Frame);
+
+    State state_ = State::Hidden;
+    QRect outer_; // the outer frame designed, or last seen framed
+    QMargins frame_; // the frame the client was fitted for
+    QRect asked_; // where the client was last put
+    bool unframed_ = false; // on the root, with no window manager around it
+};
+
+} // namespace forms::platform

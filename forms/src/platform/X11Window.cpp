@@ -1,0 +1,594 @@
+// The window module on X11: the connection's one watch of X events, and each window's placement on it.
+#include "GenericWindow.h"
+#include "Placement.h"
+#include "Window.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace forms::platform {
+
+namespace {
+
+    using namespace std::chrono_literals;
+
+    // How long a window waits for a window manager to frame it before it is
+    // drawn as it stands.
+    constexpr auto FrameWait = 1000ms;
+
+    template <class Reply>
+    using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+    template <class Reply>
+    ReplyPtr<Reply> Own(Reply* Value)
+    {
+        return ReplyPtr<Reply>(Value, &std::free);
+    }
+
+    xcb_connection_t* ToolkitConnection()
+    {
+        auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return native ? native->connection() : nullptr;
+    }
+
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    std::optional<QMargins> Extents(const xcb_get_property_reply_t* Reply)
+    {
+        if (!Reply || Reply->format != 32 || xcb_get_property_value_length(Reply) != 16)
+            return std::nullopt;
+        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(Reply));
+        return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
+    }
+
+    QRect Scaled(const QRect& Rect, double Ratio)
+    {
+        const auto scale = [Ratio](int Value) { return int(std::lround(Value * Ratio)); };
+        return QRect(scale(Rect.x()), scale(Rect.y()), scale(Rect.width()), scale(Rect.height()));
+    }
+
+    class X11Window;
+
+    // The toolkit's connection to the X server, as the windows on it need
+    // it: its atoms, what its window manager is and says, and its events,
+    // each decoded once here.
+    class Connection final : public QObject, public QAbstractNativeEventFilter {
+    public:
+        explicit Connection(xcb_connection_t* Connection);
+        ~Connection() override;
+
+        // The one of the application, made with it; none away from X11.
+        static Connection* Of(QCoreApplication* Application);
+
+        xcb_connection_t* X() const { return x_; }
+        xcb_window_t Root() const { return root_; }
+        xcb_atom_t ExtentsAtom() const { return extentsAtom_; }
+        bool PublishesExtents() const { return publishesExtents_; }
+
+        // What a window of this kind is shown with.
+        Manager ManagerFor(bool Modal);
+        void Learn(bool Modal, const QMargins& Frame);
+
+        void Add(X11Window* Window) { windows_.push_back(Window); }
+        void Remove(X11Window* Window)
+        {
+            windows_.erase(std::remove(windows_.begin(), windows_.end(), Window), windows_.end());
+        }
+
+        bool Repeated(quint32 Keycode, quint64 Time) const
+        {
+            return Time != 0 && Keycode < repeatedAt_.size() && repeatedAt_[Keycode] == Time;
+        }
+
+        bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override;
+
+    private:
+        void AskManager();
+        void ReadAnswer();
+        bool Key(const xcb_generic_event_t* Event);
+        X11Window* Find(xcb_window_t Window) const;
+
+        xcb_connection_t* x_;
+        xcb_window_t root_ = XCB_WINDOW_NONE;
+        xcb_window_t standIn_ = XCB_WINDOW_NONE; // asked about, for the windows to come
+        xcb_atom_t extentsAtom_ = XCB_ATOM_NONE;
+        xcb_atom_t requestAtom_ = XCB_ATOM_NONE;
+        xcb_atom_t supportedAtom_ = XCB_ATOM_NONE;
+        xcb_atom_t checkAtom_ = XCB_ATOM_NONE;
+        xcb_window_t check_ = XCB_WINDOW_NONE; // the window manager's, which tells one from another
+        bool publishesExtents_ = false;
+        bool answers_ = false;
+        // In device pixels, for windows that are not modal and for those
+        // that are.
+        std::optional<QMargins> answered_;
+        std::array<std::optional<QMargins>, 2> learned_;
+        // The X server repeats a held key as a release and a press with the
+        // same time. The toolkit marks the pair as repeated only if it has
+        // read both at once, and only for the window that gets them; here
+        // every key event of the connection passes, in order.
+        std::array<std::uint32_t, 256> releasedAt_ {};
+        std::array<std::uint32_t, 256> repeatedAt_ {};
+        std::vector<X11Window*> windows_;
+    };
+
+    // One top-level window placed on X11: the adapter between its
+    // Placement and the X server.
+    class X11Window final : public QObject, public Window {
+    public:
+        X11Window(QWidget& Widget, Connection& Connection);
+        ~X11Window() override;
+
+        void ShowAt(const QRect& Outer) override;
+        void ShowAgain() override;
+        void MoveTo(const QRect& Outer) override;
+        // Not on X11: with GNOME's attach-modal-dialogs on, mutter would put
+        // a transient modal window in the middle of its parent, off its
+        // place; the window managers have the modality from the toolkit.
+        void StayAbove(QWidget*) override { }
+
+        xcb_window_t Id() const { return widget_ ? xcb_window_t(widget_->internalWinId()) : 0; }
+        // Something happened to the window on the X server.
+        void Notice();
+        void Destroyed();
+
+    protected:
+        bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+    private:
+        bool Modal() const { return widget_->windowModality() != Qt::NonModal; }
+        void Show();
+        void LookNow();
+        void Do(const Actions& Actions);
+        Look LookAt();
+
+        QPointer<QWidget> widget_;
+        QPointer<Connection> connection_;
+        Placement placement_;
+        QTimer fallback_;
+        bool lookQueued_ = false;
+    };
+
+    Connection::Connection(xcb_connection_t* X)
+        : x_(X)
+    {
+        setObjectName(QStringLiteral("forms::platform::Connection"));
+        // The screen that the toolkit took from the display's name.
+        int display = 0;
+        int screen = 0;
+        if (char* host = nullptr; !xcb_parse_display(nullptr, &host, &display, &screen))
+            screen = 0;
+        else
+            std::free(host);
+        xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(x_));
+        for (int i = 0; i < screen && roots.rem > 1; ++i)
+            xcb_screen_next(&roots);
+        root_ = roots.data->root;
+
+        const char* names[] = { "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
+            "_NET_SUPPORTING_WM_CHECK" };
+        xcb_intern_atom_cookie_t cookies[std::size(names)];
+        for (size_t i = 0; i < std::size(names); ++i)
+            cookies[i] = xcb_intern_atom(x_, 0, uint16_t(std::strlen(names[i])), names[i]);
+        xcb_atom_t* atoms[] = { &extentsAtom_, &requestAtom_, &supportedAtom_, &checkAtom_ };
+        for (size_t i = 0; i < std::size(names); ++i)
+            if (const auto reply = Own(xcb_intern_atom_reply(x_, cookies[i], nullptr)))
+                *atoms[i] = reply->atom;
+
+        // The root's properties tell when a window manager comes or goes.
+        const auto attributes
+            = Own(xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, root_), nullptr));
+        const uint32_t rootMask
+            = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(x_, root_, XCB_CW_EVENT_MASK, &rootMask);
+
+        standIn_ = xcb_generate_id(x_);
+        const uint32_t standInMask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(x_, XCB_COPY_FROM_PARENT, standIn_, root_, 0, 0, 1, 1, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &standInMask);
+        AskManager();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    Connection::~Connection()
+    {
+        if (x_ == ToolkitConnection()) {
+            xcb_destroy_window(x_, standIn_);
+            xcb_flush(x_);
+        }
+    }
+
+    Connection* Connection::Of(QCoreApplication* Application)
+    {
+        if (!Application)
+            return nullptr;
+        if (auto* found = Application->findChild<Connection*>(
+                QStringLiteral("forms::platform::Connection"), Qt::FindDirectChildrenOnly))
+            return found;
+        xcb_connection_t* x = ToolkitConnection();
+        if (!x)
+            return nullptr;
+        auto* made = new Connection(x);
+        made->setParent(Application);
+        return made;
+    }
+
+    // What the window manager that runs now supports, and the question of
+    // the frame it puts around a window; the answer comes as an event.
+    void Connection::AskManager()
+    {
+        const auto checkCookie = xcb_get_property(x_, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
+        const auto supportedCookie = xcb_get_property(x_, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 4096);
+        const auto checkReply = Own(xcb_get_property_reply(x_, checkCookie, nullptr));
+        const auto supportedReply = Own(xcb_get_property_reply(x_, supportedCookie, nullptr));
+        const xcb_window_t check = checkReply && xcb_get_property_value_length(checkReply.get()) == 4
+            ? *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()))
+            : xcb_window_t(XCB_WINDOW_NONE);
+        // What was seen of the frames holds while the same window manager
+        // runs.
+        if (check != check_ || check == XCB_WINDOW_NONE)
+            learned_ = {};
+        check_ = check;
+        publishesExtents_ = answers_ = false;
+        if (supportedReply && supportedReply->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supportedReply.get()));
+            const auto* end = atoms + xcb_get_property_value_length(supportedReply.get()) / 4;
+            publishesExtents_ = std::find(atoms, end, extentsAtom_) != end;
+            answers_ = std::find(atoms, end, requestAtom_) != end;
+        }
+        answered_.reset();
+        xcb_delete_property(x_, standIn_, extentsAtom_);
+        if (answers_) {
+            xcb_client_message_event_t message {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = standIn_;
+            message.type = requestAtom_;
+            xcb_send_event(x_, 0, root_,
+                XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                reinterpret_cast<const char*>(&message));
+        }
+        xcb_flush(x_);
+    }
+
+    void Connection::ReadAnswer()
+    {
+        const auto reply = Own(xcb_get_property_reply(
+            x_, xcb_get_property(x_, 0, standIn_, extentsAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        if (const std::optional<QMargins> extents = Extents(reply.get()))
+            answered_ = extents;
+    }
+
+    Manager Connection::ManagerFor(bool Modal)
+    {
+        Manager manager;
+        const auto root
+            = Own(xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, root_), nullptr));
+        manager.Present = !root || (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        manager.PublishesExtents = publishesExtents_;
+        // The answer may be in, its event not read yet: one look settles it.
+        if (answers_ && !answered_)
+            ReadAnswer();
+        // Seen around a window of the same kind, else of the other, else
+        // told: a modal window may be framed otherwise.
+        manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered_;
+        return manager;
+    }
+
+    void Connection::Learn(bool Modal, const QMargins& Frame)
+    {
+        learned_[Modal] = Frame;
+    }
+
+    X11Window* Connection::Find(xcb_window_t Window) const
+    {
+        for (X11Window* window : windows_)
+            if (window->Id() == Window)
+                return window;
+        return nullptr;
+    }
+
+    bool Connection::Key(const xcb_generic_event_t* Event)
+    {
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(Event);
+        if ((Event->response_type & 0x7f) == XCB_KEY_RELEASE) {
+            releasedAt_[key->detail] = key->time;
+            return false;
+        }
+        const bool repeated = releasedAt_[key->detail] == key->time;
+        repeatedAt_[key->detail] = repeated ? key->time : 0;
+        if (!repeated)
+            return false;
+        // The toolkit would stamp the blocked window's user time from the
+        // repeat, and a window manager that prevents focus stealing would
+        // then keep the modal window just mapped below it. The blocked
+        // window takes no keys anyway.
+        const QWidget* modal = QApplication::activeModalWidget();
+        const QWidget* target = QWidget::find(WId(key->event));
+        return modal && target && target->window() != modal;
+    }
+
+    bool Connection::nativeEventFilter(const QByteArray& Type, void* Message, qintptr*)
+    {
+        if (Type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(Message);
+        X11Window* window = nullptr;
+        switch (event->response_type & 0x7f) {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE:
+            return Key(event);
+        case XCB_DESTROY_NOTIFY:
+            // Another client may destroy a window of ours (xdotool
+            // windowclose does); the toolkit notices only that it has been
+            // unmapped.
+            if ((window = Find(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window)))
+                window->Destroyed();
+            return false;
+        case XCB_REPARENT_NOTIFY:
+            window = Find(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            window = Find(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
+            break;
+        case XCB_MAP_NOTIFY:
+            window = Find(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
+            break;
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (property->window == root_
+                && (property->atom == checkAtom_ || property->atom == supportedAtom_)) {
+                // Another window manager: another frame, perhaps.
+                AskManager();
+            } else if (property->atom == extentsAtom_) {
+                if (property->window == standIn_)
+                    ReadAnswer();
+                else
+                    window = Find(property->window);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (window)
+            window->Notice();
+        return false;
+    }
+
+    X11Window::X11Window(QWidget& Widget, Connection& Connection)
+        : widget_(&Widget)
+        , connection_(&Connection)
+    {
+        connection_->Add(this);
+        fallback_.setSingleShot(true);
+        fallback_.setInterval(FrameWait);
+        QObject::connect(&fallback_, &QTimer::timeout, this, [this] { Do(placement_.TimedOut()); });
+    }
+
+    X11Window::~X11Window()
+    {
+        if (connection_)
+            connection_->Remove(this);
+    }
+
+    void X11Window::Show()
+    {
+        widget_->show();
+        // Seen before the toolkit paints what an exposure asks for, so that a
+        // window fitted to its frame now is drawn only at its place.
+        if (QWindow* window = widget_->windowHandle()) {
+            window->removeEventFilter(this);
+            window->installEventFilter(this);
+        }
+    }
+
+    void X11Window::ShowAt(const QRect& Outer)
+    {
+        if (!connection_)
+            return widget_->show();
+        // Until the window is made, the ratio is its screen's.
+        const double ratio = widget_->devicePixelRatio();
+        Do(placement_.Show(Scaled(Outer, ratio), connection_->ManagerFor(Modal())));
+        Show();
+    }
+
+    void X11Window::ShowAgain()
+    {
+        Do(placement_.ShowAgain());
+        Show();
+    }
+
+    void X11Window::MoveTo(const QRect& Outer)
+    {
+        const double ratio = widget_->windowHandle() ? widget_->windowHandle()->devicePixelRatio() : 1;
+        Do(placement_.Move(Scaled(Outer, ratio)));
+    }
+
+    void X11Window::Destroyed()
+    {
+        if (widget_)
+            DestroyedOutside(*widget_);
+    }
+
+    // A window held from drawing looks at once, before the toolkit draws;
+    // one that stands looks once the toolkit has read what came, so that it
+    // compares with what the toolkit then believes.
+    void X11Window::Notice()
+    {
+        if (placement_.Holding()) {
+            LookNow();
+            return;
+        }
+        if (lookQueued_)
+            return;
+        lookQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                lookQueued_ = false;
+                LookNow();
+            },
+            Qt::QueuedConnection);
+    }
+
+    bool X11Window::eventFilter(QObject* Watched, QEvent* Event)
+    {
+        if (widget_ && Watched == widget_->windowHandle() && Event->type() == QEvent::Expose)
+            Notice();
+        return false;
+    }
+
+    void X11Window::LookNow()
+    {
+        if (!widget_ || !connection_ || !widget_->testAttribute(Qt::WA_WState_Created))
+            return;
+        Manager manager;
+        manager.PublishesExtents = connection_->PublishesExtents();
+        Do(placement_.Seen(LookAt(), manager));
+    }
+
+    // One round trip, and where the window manager publishes no extents, a
+    // walk up to its frame window.
+    Look X11Window::LookAt()
+    {
+        xcb_connection_t* x = connection_->X();
+        const xcb_window_t id = Id();
+        const xcb_window_t root = connection_->Root();
+        const auto attributesCookie = xcb_get_window_attributes(x, id);
+        const auto treeCookie = xcb_query_tree(x, id);
+        const auto extentsCookie
+            = xcb_get_property(x, 0, id, connection_->ExtentsAtom(), XCB_ATOM_CARDINAL, 0, 4);
+        const auto geometryCookie = xcb_get_geometry(x, id);
+        const auto originCookie = xcb_translate_coordinates(x, id, root, 0, 0);
+        const auto attributes = Own(xcb_get_window_attributes_reply(x, attributesCookie, nullptr));
+        const auto tree = Own(xcb_query_tree_reply(x, treeCookie, nullptr));
+        const auto extents = Own(xcb_get_property_reply(x, extentsCookie, nullptr));
+        const auto geometry = Own(xcb_get_geometry_reply(x, geometryCookie, nullptr));
+        const auto origin = Own(xcb_translate_coordinates_reply(x, originCookie, nullptr));
+
+        Look look;
+        if (!attributes || !tree || !geometry || !origin)
+            return look;
+        look.Viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        look.Framed = tree->parent != root;
+        look.Extents = Extents(extents.get());
+        look.Client = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        const double ratio = widget_->windowHandle()->devicePixelRatio();
+        look.Believed = Scaled(widget_->windowHandle()->geometry(), ratio).topLeft();
+
+        Manager manager;
+        manager.PublishesExtents = connection_->PublishesExtents();
+        if (!Placement::NeedsFrameWindow(look, manager))
+            return look;
+        xcb_window_t frame = tree->parent;
+        for (int depth = 0; depth < 8; ++depth) {
+            const auto up = Own(xcb_query_tree_reply(x, xcb_query_tree(x, frame), nullptr));
+            if (!up)
+                return look;
+            if (up->parent == root)
+                break;
+            frame = up->parent;
+        }
+        const auto outer = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
+        if (!outer)
+            return look;
+        const int border = outer->border_width;
+        const QRect around(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
+        look.FrameWindow = QMargins(look.Client.left() - around.left(), look.Client.top() - around.top(),
+            around.right() - look.Client.right(), around.bottom() - look.Client.bottom());
+        return look;
+    }
+
+    void X11Window::Do(const Actions& Actions)
+    {
+        if (!widget_)
+            return;
+        const double ratio = widget_->windowHandle() ? widget_->windowHandle()->devicePixelRatio()
+                                                     : widget_->devicePixelRatio();
+        if (Actions.Configure) {
+            const QRect& native = *Actions.Configure;
+            const auto independent = [ratio](int Value) { return int(std::lround(Value / ratio)); };
+            widget_->setGeometry(QRect(independent(native.x()), independent(native.y()),
+                independent(native.width()), independent(native.height())));
+            // The toolkit may think the window is there already, and ask
+            // nothing.
+            if (connection_ && widget_->isVisible()) {
+                const uint32_t values[] = { uint32_t(native.x()), uint32_t(native.y()),
+                    uint32_t(native.width()), uint32_t(native.height()) };
+                xcb_configure_window(connection_->X(), Id(),
+                    XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
+                        | XCB_CONFIG_WINDOW_HEIGHT,
+                    values);
+                xcb_flush(connection_->X());
+            }
+        }
+        if (Actions.Hold)
+            widget_->setUpdatesEnabled(false);
+        if (Actions.Draw) {
+            fallback_.stop();
+            widget_->setUpdatesEnabled(true);
+        }
+        if (Actions.StartTimer)
+            fallback_.start();
+        if (Actions.Learned && connection_)
+            connection_->Learn(Modal(), *Actions.Learned);
+        if (Actions.Tell && connection_) {
+            // What a window manager sends when it moves a frame: the client's
+            // place on the screen. With no event mask it goes to the window's
+            // creator alone, this program, not to others watching it.
+            xcb_configure_notify_event_t event {};
+            event.response_type = XCB_CONFIGURE_NOTIFY;
+            event.event = Id();
+            event.window = Id();
+            event.above_sibling = XCB_WINDOW_NONE;
+            event.x = int16_t(Actions.Tell->x());
+            event.y = int16_t(Actions.Tell->y());
+            event.width = uint16_t(Actions.Tell->width());
+            event.height = uint16_t(Actions.Tell->height());
+            xcb_send_event(
+                connection_->X(), 0, Id(), XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_flush(connection_->X());
+        }
+    }
+
+} // namespace
+
+std::unique_ptr<Window> MakeWindow(QWidget& Widget, std::function<void()> Destroyed)
+{
+    WatchDestroyed(Widget, std::move(Destroyed));
+    if (Connection* connection = Connection::Of(QCoreApplication::instance()))
+        return std::make_unique<X11Window>(Widget, *connection);
+    return std::make_unique<GenericWindow>(Widget);
+}
+
+void Start()
+{
+    Connection::Of(QCoreApplication::instance());
+}
+
+bool DisplayLost()
+{
+    xcb_connection_t* x = ToolkitConnection();
+    return x && xcb_connection_has_error(x) != 0;
+}
+
+bool RepeatedKeyPress(quint32 Keycode, quint64 Time)
+{
+    const Connection* connection = Connection::Of(QCoreApplication::instance());
+    return connection && connection->Repeated(Keycode, Time);
+}
+
+} // namespace forms::platform

@@ -1,0 +1,19 @@
+#pragma once
+// Which of the start-up cuts the environment asks for.
+
+namespace forms::detail {
+
+// What the start leaves out, or does alongside, because the windows do not
+// need it in line. FORMS_START_CUTS names the cuts to take ("fonts",
+// "input-method", "bus", "gtk-bridge", comma-separated); unset, all are
+// taken, so that each can be measured against its absence.
+struct StartCuts {
+    bool Fonts = true;
+    bool InputMethod = true;
+    bool Bus = true;
+    bool GtkBridge = true;
+
+    static StartCuts FromEnvironment();
+};
+
+} // namespace forms::detail

@@ -1,0 +1,12 @@
+// What the start sets for the toolkit's start where the system needs nothing of it.
+
+#include "Environment.h"
+
+namespace forms::detail {
+
+// The toolkit's own platform, variables and signals serve as they are.
+StartEnvironment::StartEnvironment(const StartCuts&) { }
+
+void StartEnvironment::Restore() { }
+
+} // namespace forms::detail

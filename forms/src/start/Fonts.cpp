@@ -1,0 +1,63 @@
+// Filling the toolkit's font database on a thread while the first window is built.
+
+#include "Fonts.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <thread>
+
+namespace forms::detail {
+
+// Fontconfig reads its configuration, and the toolkit fills its font
+// database from it, on first use: inside the first paint. On a thread, both
+// run alongside the first window's building and mapping. The thread starts
+// once the environment is as it stays, for fontconfig reads the environment
+// and nothing guards that against a change. It is joined at the first paint
+// event, which comes after the window's backing store is made, so that a
+// display lost meanwhile fails where it would without the thread.
+class FontsAwaited : public QObject {
+public:
+    FontsAwaited()
+        : thread_([] { QFontDatabase::families(); })
+    {
+    }
+    ~FontsAwaited() override { Await(); }
+
+    void Await()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            Await();
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    std::thread thread_;
+};
+
+FontsAwaited* LoadFontsAhead()
+{
+    // Owned by the toolkit's application object, which would delete it only
+    // after its font database.
+    auto* fonts = new FontsAwaited;
+    fonts->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(fonts);
+    return fonts;
+}
+
+void AwaitFonts(FontsAwaited* Fonts)
+{
+    if (Fonts)
+        Fonts->Await();
+}
+
+} // namespace forms::detail

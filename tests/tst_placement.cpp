@@ -1,0 +1,396 @@
+// Window placement on X11, against a fake X server and window manager that behave as real ones do.
+
+#include <QMargins>
+#include <QObject>
+#include <QRect>
+#include <QTest>
+#include <optional>
+#include <platform/Placement.h>
+#include <vector>
+
+using forms::platform::Actions;
+using forms::platform::Look;
+using forms::platform::Manager;
+using forms::platform::Placement;
+
+namespace {
+
+// How a window manager frames a window; each row of the table is one.
+struct Behaviour {
+    bool Present = true; // there is a window manager
+    bool Frames = true; // it frames windows at all (one that hangs does not)
+    bool AnswersBeforeMap = false; // it has answered the frame request when the first window is shown
+    bool PublishesExtents = true; // else the frame is only its frame window
+    bool ExtentsAfterMap = false; // publishes them only once the window is mapped and shown
+    std::optional<QPoint> FirstAt; // frames a window there first, and places it after
+    QPoint ShiftAtMap; // puts the client off where it was asked by this, at the map
+    QMargins Frame = QMargins(1, 20, 1, 4); // around a window that is not modal
+    std::optional<QMargins> ModalFrame; // around a modal one, where another
+};
+
+// What one window went through on its way to its place.
+struct Trace {
+    std::vector<QRect> Client; // each place and size that the X server had for the client
+    std::optional<QRect> DrawnAt; // where the client stood when it was first allowed to draw
+    std::vector<QRect> Drawn; // each place and size at which it was on the screen, drawn
+    bool Held = false; // drawing was held from the show
+    bool TimedOut = false; // the timer had to draw it
+    std::vector<QRect> Told; // what the toolkit was told of the client's place
+    std::optional<QMargins> Learned;
+};
+
+// The X server and a window manager behaving as the row says, for one
+// window at a time.
+class FakeDesktop {
+public:
+    explicit FakeDesktop(const Behaviour& Behaviour)
+        : wm_(Behaviour)
+    {
+    }
+
+    // What the layer knows of the window manager as a window of this kind
+    // is shown.
+    Manager Known(bool Modal) const
+    {
+        Manager manager;
+        manager.Present = wm_.Present;
+        manager.PublishesExtents = wm_.PublishesExtents;
+        manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered();
+        return manager;
+    }
+
+    QMargins FrameFor(bool Modal) const { return Modal && wm_.ModalFrame ? *wm_.ModalFrame : wm_.Frame; }
+
+    // Shows a window at Outer and lets the window manager do all it does,
+    // until nothing more happens; then the timer runs out, if it was set.
+    Trace Show(Placement& Window, const QRect& Outer, bool Modal)
+    {
+        window_ = &Window;
+        modal_ = Modal;
+        trace_ = Trace();
+        viewable_ = framed_ = false;
+        extents_.reset();
+        timer_ = false;
+        const Manager manager = Known(Modal);
+        Do(Window.Show(Outer, manager));
+        trace_.Held = held_;
+        if (!wm_.Present) {
+            viewable_ = true;
+            Notice();
+        } else if (wm_.Frames) {
+            Map();
+        }
+        if (timer_ && held_) {
+            trace_.TimedOut = true;
+            Do(Window.TimedOut());
+        }
+        return trace_;
+    }
+
+    // The window manager, or the user, moves the window's frame; Tells says
+    // whether the client hears of it.
+    void MoveFrame(const QPoint& By, bool Tells)
+    {
+        client_.translate(By);
+        if (Tells)
+            believed_ = client_.topLeft();
+        Notice();
+    }
+
+    // Maximized: the window manager takes the client to fill the screen.
+    void Fill(const QRect& Client)
+    {
+        client_ = Client;
+        believed_ = client_.topLeft();
+        Notice();
+    }
+
+    // The window manager goes, and leaves the client on the root where it
+    // was; then another comes and frames it with Frame.
+    void Replace(const QMargins& Frame, const QPoint& LeavesAt)
+    {
+        framed_ = false;
+        client_.moveTopLeft(LeavesAt);
+        believed_ = client_.topLeft();
+        Notice();
+        wm_.Frame = Frame;
+        wm_.ModalFrame.reset();
+        framed_ = true;
+        extents_ = Frame;
+        Notice();
+        Settle();
+    }
+
+    const QRect& Client() const { return client_; }
+    const Trace& Last() const { return trace_; }
+
+private:
+    std::optional<QMargins> answered() const
+    {
+        return wm_.AnswersBeforeMap ? std::optional(wm_.Frame) : std::nullopt;
+    }
+
+    void Map()
+    {
+        // Reparented into its frame first, unmapped, and told nothing.
+        framed_ = true;
+        Notice();
+        client_.translate(wm_.ShiftAtMap);
+        const QRect asked = client_;
+        if (wm_.FirstAt)
+            client_.moveTopLeft(*wm_.FirstAt);
+        if (wm_.PublishesExtents && !wm_.ExtentsAfterMap)
+            extents_ = FrameFor(modal_);
+        viewable_ = true;
+        believed_ = client_.topLeft();
+        Notice();
+        if (wm_.FirstAt) {
+            // Its own placement done, where the client asked to be.
+            client_.moveTopLeft(asked.topLeft());
+            believed_ = client_.topLeft();
+            Notice();
+        }
+        if (wm_.PublishesExtents && wm_.ExtentsAfterMap) {
+            extents_ = FrameFor(modal_);
+            Notice();
+        }
+        Settle();
+    }
+
+    // Carries out the configure requests asked meanwhile, each with its
+    // notice, until none is left.
+    void Settle()
+    {
+        for (int round = 0; round < 16 && requested_; ++round) {
+            client_ = *requested_;
+            requested_.reset();
+            believed_ = client_.topLeft();
+            Notice();
+        }
+        QVERIFY2(!requested_, "the placement goes on asking to be moved");
+    }
+
+    void Notice()
+    {
+        Look look;
+        look.Viewable = viewable_;
+        look.Framed = framed_;
+        look.Extents = extents_;
+        look.Client = client_;
+        look.Believed = believed_;
+        Manager manager;
+        manager.PublishesExtents = wm_.PublishesExtents;
+        if (Placement::NeedsFrameWindow(look, manager))
+            look.FrameWindow = FrameFor(modal_);
+        Do(window_->Seen(look, manager));
+    }
+
+    void Do(const Actions& Actions)
+    {
+        if (Actions.Configure) {
+            if (!viewable_ && !framed_)
+                client_ = *Actions.Configure; // not managed yet: the X server does it at once
+            else if (wm_.Present)
+                requested_ = Actions.Configure; // the window manager does it, after
+            else
+                client_ = *Actions.Configure;
+        }
+        if (Actions.Hold)
+            held_ = true;
+        if (Actions.Draw && !trace_.DrawnAt)
+            trace_.DrawnAt = client_;
+        if (Actions.Draw)
+            held_ = false;
+        if (Actions.StartTimer)
+            timer_ = true;
+        if (Actions.Learned) {
+            learned_[modal_] = *Actions.Learned;
+            trace_.Learned = Actions.Learned;
+        }
+        if (Actions.Tell) {
+            trace_.Told.push_back(*Actions.Tell);
+            believed_ = Actions.Tell->topLeft();
+        }
+        if (trace_.Client.empty() || trace_.Client.back() != client_)
+            trace_.Client.push_back(client_);
+        if (trace_.DrawnAt && !held_ && viewable_ && (trace_.Drawn.empty() || trace_.Drawn.back() != client_))
+            trace_.Drawn.push_back(client_);
+    }
+
+    Behaviour wm_;
+    Placement* window_ = nullptr;
+    bool modal_ = false;
+    Trace trace_;
+    QRect client_;
+    QPoint believed_;
+    bool viewable_ = false;
+    bool framed_ = false;
+    std::optional<QMargins> extents_;
+    std::optional<QRect> requested_;
+    bool held_ = false;
+    bool timer_ = false;
+    std::optional<QMargins> learned_[2];
+};
+
+// The program's first window, and a modal one opened over it.
+const QRect MainOuter(121, 110, 696, 480);
+const QRect ModalOuter(81, 154, 344, 406);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Behaviour)
+
+class PlacementTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowsComeOutAtTheirFrames_data();
+    void windowsComeOutAtTheirFrames();
+    void aReplacedWindowManagerLeavesTheWindowsWhereTheyWere();
+    void whatTheWindowManagerDoesAfterwardsStands();
+    void codeMovesAShownWindowByItsFrame();
+};
+
+void PlacementTest::windowsComeOutAtTheirFrames_data()
+{
+    QTest::addColumn<Behaviour>("behaviour");
+    // Whether the first window is made at its place and size, and whether it
+    // is drawn only by the timer.
+    QTest::addColumn<bool>("firstExact");
+    QTest::addColumn<bool>("byTimer");
+
+    Behaviour answers;
+    answers.AnswersBeforeMap = true;
+    QTest::newRow("answers the frame request before the map") << answers << true << false;
+    QTest::newRow("answers only after the map, or never") << Behaviour() << false << false;
+    Behaviour afterMap;
+    afterMap.ExtentsAfterMap = true;
+    afterMap.ShiftAtMap = QPoint(0, 9);
+    afterMap.Frame = QMargins(5, 23, 5, 5);
+    QTest::newRow("publishes extents only after the map, shifted") << afterMap << false << false;
+    Behaviour frameWindow;
+    frameWindow.PublishesExtents = false;
+    frameWindow.Frame = QMargins(2, 29, 2, 2);
+    QTest::newRow("only a frame window") << frameWindow << false << false;
+    Behaviour firstAtOrigin;
+    firstAtOrigin.AnswersBeforeMap = true;
+    firstAtOrigin.FirstAt = QPoint(0, 0);
+    QTest::newRow("answers, and frames at 0,0 first") << firstAtOrigin << true << false;
+    Behaviour silentAtOrigin = firstAtOrigin;
+    silentAtOrigin.AnswersBeforeMap = false;
+    QTest::newRow("frames at 0,0 first, unasked") << silentAtOrigin << false << false;
+    Behaviour modalOtherwise;
+    modalOtherwise.AnswersBeforeMap = true;
+    modalOtherwise.ModalFrame = QMargins(3, 30, 3, 3);
+    QTest::newRow("frames a modal window otherwise") << modalOtherwise << true << false;
+    Behaviour none;
+    none.Present = false;
+    none.Frame = QMargins();
+    QTest::newRow("no window manager") << none << true << false;
+    Behaviour hangs;
+    hangs.Frames = false;
+    QTest::newRow("a window manager that frames nothing") << hangs << false << true;
+}
+
+// Nothing of a window is drawn anywhere but at its place in its frame; only
+// the first window of a run may be made at another size, and each ends with
+// its outer frame at its bounds.
+void PlacementTest::windowsComeOutAtTheirFrames()
+{
+    QFETCH(Behaviour, behaviour);
+    QFETCH(bool, firstExact);
+    QFETCH(bool, byTimer);
+    FakeDesktop desktop(behaviour);
+
+    Placement main;
+    const Trace first = desktop.Show(main, MainOuter, false);
+    const QRect mainClient
+        = MainOuter.marginsRemoved(behaviour.Frames ? desktop.FrameFor(false) : QMargins());
+    QCOMPARE(first.TimedOut, byTimer);
+    QVERIFY(first.DrawnAt);
+    if (!byTimer) {
+        QCOMPARE(*first.DrawnAt, mainClient);
+        QCOMPARE(first.Drawn, std::vector<QRect> { mainClient });
+        QCOMPARE(desktop.Client(), mainClient);
+    }
+    if (firstExact)
+        QCOMPARE(first.Client.front(), mainClient);
+    if (!behaviour.Frames)
+        return;
+
+    Placement modal;
+    const Trace second = desktop.Show(modal, ModalOuter, true);
+    const QRect modalClient = ModalOuter.marginsRemoved(desktop.FrameFor(true));
+    QVERIFY(!second.TimedOut);
+    QVERIFY(second.DrawnAt);
+    QCOMPARE(*second.DrawnAt, modalClient);
+    QCOMPARE(second.Drawn, std::vector<QRect> { modalClient });
+    QCOMPARE(desktop.Client(), modalClient);
+    // Made at its size in its frame once the frame has been seen around a
+    // window, but for a modal window framed otherwise.
+    if (!behaviour.ModalFrame)
+        QCOMPARE(second.Client.front().size(), modalClient.size());
+
+    // A second modal window is framed as the first was.
+    Placement again;
+    const Trace third = desktop.Show(again, ModalOuter, true);
+    QCOMPARE(third.Client.front(), modalClient);
+    QCOMPARE(third.Drawn, std::vector<QRect> { modalClient });
+    QVERIFY(third.Told.empty());
+}
+
+// The window manager goes and another frames the windows anew, with another
+// frame: each outer frame stays where it was.
+void PlacementTest::aReplacedWindowManagerLeavesTheWindowsWhereTheyWere()
+{
+    Behaviour behaviour;
+    behaviour.AnswersBeforeMap = true;
+    FakeDesktop desktop(behaviour);
+    Placement main;
+    desktop.Show(main, MainOuter, false);
+    const QMargins next(4, 30, 4, 4);
+    desktop.Replace(next, QPoint(MainOuter.left(), MainOuter.top()));
+    QCOMPARE(desktop.Client(), MainOuter.marginsRemoved(next));
+    // From then on what the new window manager does stands.
+    desktop.MoveFrame(QPoint(50, 40), true);
+    QCOMPARE(desktop.Client(), MainOuter.marginsRemoved(next).translated(50, 40));
+}
+
+// Once a window stands at its place, the user and the window manager have
+// it: a maximized window is not put back, and a frame moved without a word
+// to the client is told to the toolkit.
+void PlacementTest::whatTheWindowManagerDoesAfterwardsStands()
+{
+    Behaviour behaviour;
+    behaviour.AnswersBeforeMap = true;
+    FakeDesktop desktop(behaviour);
+    Placement main;
+    desktop.Show(main, MainOuter, false);
+    const QRect screen(0, 20, 1280, 1000);
+    desktop.Fill(screen);
+    QCOMPARE(desktop.Client(), screen);
+    desktop.Fill(MainOuter.marginsRemoved(behaviour.Frame));
+
+    desktop.MoveFrame(QPoint(30, 0), false);
+    const QRect moved = MainOuter.marginsRemoved(behaviour.Frame).translated(30, 0);
+    QCOMPARE(desktop.Client(), moved);
+    QCOMPARE(desktop.Last().Told.size(), size_t(1));
+    QCOMPARE(desktop.Last().Told.front(), moved);
+}
+
+void PlacementTest::codeMovesAShownWindowByItsFrame()
+{
+    Behaviour behaviour;
+    behaviour.AnswersBeforeMap = true;
+    FakeDesktop desktop(behaviour);
+    Placement main;
+    desktop.Show(main, MainOuter, false);
+    const QRect bounds(300, 200, 500, 400);
+    const Actions actions = main.Move(bounds);
+    QVERIFY(actions.Configure);
+    QCOMPARE(*actions.Configure, bounds.marginsRemoved(behaviour.Frame));
+    QVERIFY(!actions.Hold);
+}
+
+QTEST_APPLESS_MAIN(PlacementTest)
+#include "tst_placement.moc"

@@ -1,0 +1,43 @@
+// Prints the top-level windows as Windows itself reports them.
+//
+// For the tests that drive the program from outside: one line per visible
+// window with a title, topmost first, "title<TAB>outer x y w h<TAB>client x
+// y<TAB>flags", the outer frame from GetWindowRect, the client area's origin
+// on the screen, and flags "foreground" and "disabled" where they hold.
+#include <cstdio>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+BOOL CALLBACK Print(HWND Window, LPARAM)
+{
+    if (!IsWindowVisible(Window))
+        return TRUE;
+    wchar_t title[256];
+    // Unlike GetWindowText, asks the window nothing, so a busy one cannot hold it up.
+    if (InternalGetWindowText(Window, title, 256) <= 0)
+        return TRUE;
+    RECT outer;
+    POINT client { 0, 0 };
+    if (!GetWindowRect(Window, &outer) || !ClientToScreen(Window, &client))
+        return TRUE;
+    char utf8[1024];
+    WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::string flags;
+    if (GetForegroundWindow() == Window)
+        flags += " foreground";
+    if (!IsWindowEnabled(Window))
+        flags += " disabled";
+    std::printf("%s\t%ld %ld %ld %ld\t%ld %ld\t%s\n", utf8, outer.left, outer.top, outer.right - outer.left,
+        outer.bottom - outer.top, client.x, client.y, flags.c_str());
+    return TRUE;
+}
+
+} // namespace
+
+int main()
+{
+    EnumWindows(Print, 0);
+    return 0;
+}
