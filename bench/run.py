@@ -439,6 +439,30 @@ def look(args, binaries, session):
     return lines
 
 
+def framed_row(args, binaries, workdir, env_name):
+    """One window manager's row, run by this script again in a process of
+    its own: its samples, (problems, failures) and looks."""
+    out = os.path.join(workdir, f"{env_name}.row.json")
+    command = [sys.executable, os.path.abspath(__file__), "--build", args.build, "--handoff", binaries["handoff"],
+               "--framed-rounds", str(args.framed_rounds), "--warmup", str(args.warmup), "--row", env_name,
+               "--row-out", out] + (["--look", args.look] if args.look else [])
+    process = start(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        process.wait(timeout=3600)
+    except subprocess.TimeoutExpired:
+        pass
+    stop(process)
+    try:
+        with open(out) as row:
+            found = json.load(row)
+    except (OSError, ValueError):
+        return None, ({f"{env_name}: the row's run ended with {process.returncode} and no results"}, {}), []
+    samples = found["samples"]
+    if samples is not None:
+        samples = {name: collections.defaultdict(list, values) for name, values in samples.items()}
+    return samples, (set(found["problems"]), found["failures"]), found["looks"]
+
+
 def allocations(args, binaries, session):
     """Allocation calls per open/close cycle, counted by the preloaded
     counter between the first and the last cycle."""
@@ -915,7 +939,22 @@ def metadata(build):
     }
 
 
+def in_debian_python():
+    """The private displays wait for a window manager with python3-xlib,
+    which tools/setup installs for Debian's Python: a python3 of another
+    installation earlier on the PATH (pyenv, a virtual environment) hands
+    the run over to /usr/bin/python3."""
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        debian = "/usr/bin/python3"
+        if os.access(debian, os.X_OK) and os.path.realpath(sys.executable) != os.path.realpath(debian):
+            print(f"bench: {sys.executable} has no python3-xlib; running under {debian}", file=sys.stderr)
+            os.execv(debian, [debian, os.path.abspath(__file__), *sys.argv[1:]])
+
+
 def main():
+    in_debian_python()
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the CMake build directory")
     parser.add_argument("--handoff", help="the handoff to measure, from another build (default: BUILD/bin/handoff); "
@@ -938,6 +977,12 @@ def main():
                         help="after each window manager's rounds, one more run of each program, photographed at "
                              "each settled frame into DIR and watched by the end-to-end tests' sampler")
     parser.add_argument("--json", help="where to write the figures (default: BUILD/bench/results.json)")
+    # One window manager's row alone, its results written to a file: how the
+    # run gives each row a process of its own (python3-xlib, with which the
+    # displays wait for a window manager, can serve only displays with the
+    # same extensions in one process, and Xwayland's differ from Xvfb's).
+    parser.add_argument("--row", help=argparse.SUPPRESS)
+    parser.add_argument("--row-out", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.runs < 2:
         parser.error("--runs must be 2 or more")
@@ -946,10 +991,10 @@ def main():
             import Xlib  # noqa: F401  for the tests' sampler
         except ImportError:
             parser.error(f"--look needs python3-xlib, which {sys.executable} does not have; "
-                         "tools/setup bench installs it for Debian's /usr/bin/python3")
+                         "tools/setup bench installs it")
     if args.framed_rounds < 2:
         parser.error("--framed-rounds must be 2 or more")
-    chosen = [name.strip() for name in args.environments.split(",") if name.strip()]
+    chosen = [args.row] if args.row else [name.strip() for name in args.environments.split(",") if name.strip()]
     unknown = [name for name in chosen if name not in ENVIRONMENTS and name not in WINDOW_MANAGER_ENVIRONMENTS]
     if unknown or (any(name in ENVIRONMENTS for name in chosen) and "bare" not in chosen):
         parser.error(f"environments are {', '.join(ENVIRONMENTS)} (bare is always one of these when any is), "
@@ -995,8 +1040,24 @@ def main():
         cycle_results, counted = {}, {}
         meta = metadata(os.path.dirname(os.path.dirname(binaries["handoff"])))
         for env_name in chosen:
-            session = Session(workdir, env_name, ENVIRONMENTS[env_name] if env_name in ENVIRONMENTS
-                              else WINDOW_MANAGER_ENVIRONMENTS[env_name])
+            if env_name in ENVIRONMENTS:
+                session = Session(workdir, env_name, ENVIRONMENTS[env_name])
+            elif not args.row:
+                found, failed, seen = framed_row(args, binaries, workdir, env_name)
+                if found is not None:
+                    framed[env_name] = found
+                framed_problems |= failed[0]
+                framed_failures.update(failed[1])
+                looks += seen
+                continue
+            else:
+                # A window manager's row that cannot start is left out, not the run.
+                try:
+                    session = Session(workdir, env_name, WINDOW_MANAGER_ENVIRONMENTS[env_name])
+                except Exception as fault:
+                    print(f"bench: {env_name} did not start, left out: {fault!r}", file=sys.stderr)
+                    framed_problems.add(f"{env_name}: did not start, left out: {fault!r}")
+                    continue
             print(f"bench: {env_name} on {session.display}, work in {session.workdir}", file=sys.stderr)
             if env_name in WINDOW_MANAGER_ENVIRONMENTS:
                 samples, found, failed = framed_road(args, binaries, session)
@@ -1019,6 +1080,12 @@ def main():
                     counted = allocations(args, binaries, session)
             session.close()
             session = None
+        if args.row:
+            with open(args.row_out, "w") as out:
+                json.dump({"samples": framed.get(args.row), "problems": sorted(framed_problems),
+                           "failures": dict(framed_failures), "looks": looks}, out)
+            finished = True
+            return
         profiles = None if args.no_callgrind or not all_samples else profile(
             binaries, workdir, args.callgrind_runs)
         meta["load_after"] = os.getloadavg()
