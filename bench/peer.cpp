@@ -1,7 +1,7 @@
 // The program's three windows written directly on Qt Widgets, with no layer
 // in between: the benchmark's peer. It has the same places, outer sizes,
-// captions, fonts, colours, texts and modal behaviour as handoff, so that
-// what handoff costs beyond it is what its layer costs.
+// captions, fonts, colours, texts, window type and modal behaviour as
+// handoff, so that what handoff costs beyond it is what its layer costs.
 
 #include <QApplication>
 #include <QDialog>
@@ -24,13 +24,20 @@ QFont DesignFont(int pixels)
 
 // A top-level window whose outer frame has the designed place and size: Qt
 // sizes the client area, so once a window manager has framed the window its
-// frame is taken off the client size.
+// frame is taken off the client size, and where the window manager put the
+// frame elsewhere (icewm puts Form2 and Form3 5 px up and left), it is
+// moved back.
 template <class Base>
 class Window : public Base {
 public:
     Window(const QString& caption, const QRect& frame)
         : frame_(frame)
     {
+        // handoff's windows, the modal ones too, are ordinary top-level
+        // windows with no transient hint; a dialog's type would change how a
+        // window manager places and shows it (mutter fades in a normal
+        // window, not a dialog).
+        this->setWindowFlags(Qt::Window);
         this->setWindowTitle(caption);
         this->setFont(DesignFont(11));
         QPalette palette = this->palette();
@@ -54,6 +61,8 @@ protected:
             const QSize client = frame_.size().shrunkBy(this->windowHandle()->frameMargins());
             if (client != this->size())
                 this->resize(client);
+            if (this->frameGeometry().topLeft() != frame_.topLeft())
+                this->move(frame_.topLeft());
         }
         return Base::eventFilter(watched, event);
     }

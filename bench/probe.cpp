@@ -10,7 +10,8 @@
 //
 // "road" times the start to the first drawing of the main window, the click
 // on its button to the first drawing of the second window, and the click on
-// that one's button to the first drawing of the third; then it presses the
+// that one's button to the first drawing of the third, and each of them to
+// the window's settled frame as well; then it presses the
 // third window's button, closes the windows one by one and reads the peak
 // resident memory before closing the main window. "cycles" opens the second
 // window by a click and closes it again, many times over; with
@@ -18,6 +19,13 @@
 // alloc-count library, preloaded) for its count before and after them.
 // "start" only times the first drawing of the main window and closes it, for
 // programs that have no second window. Each prints one line of JSON on stdout.
+//
+// Under a window manager the program's windows are put into frames; the probe
+// follows each into its frame and counts only the drawing in the window
+// itself (a DAMAGE object on it), not the frame's nor a compositor's. A
+// window's frame is settled once its place and size, and those of the
+// windows that hold it up to the root, are the ones it ends with, and the
+// window has been drawn since its size and mapping last changed.
 
 #include <algorithm>
 #include <csignal>
@@ -67,20 +75,34 @@ Rect ParseRect(const char* text)
     return rect;
 }
 
-// A top-level window as the server reports it. "Drawn" counts only drawing
-// after the latest map, so a window shown again is timed afresh.
+// A window as the server reports it: one made on the root (the program's or
+// a window manager's frame) or one of a frame's own. "Drawn" counts only
+// drawing after the latest map, so a window shown again is timed afresh.
 struct TopLevel {
-    Rect Bounds;
+    Rect Bounds; // on its parent, the border left out
+    int Border = 0;
+    xcb_window_t Parent = XCB_NONE;
+    bool OnRoot = false; // made on the root
+    bool Frame = false; // holds a window made on the root: a window manager's
+    std::optional<bool> Program; // whether its _NET_WM_PID is the program's
     double Mapped = -1;
     double DrawnSinceMap = -1;
     double Unmapped = -1;
     double Destroyed = -1;
+    double Changed = -1; // the latest change of place, size, parent or mapping
+    double Resized = -1; // the latest change of size
+    std::vector<double> Drawing; // its own drawing since the latest map
     unsigned MapSerial = 0;
     bool IsMapped = false;
     bool OverrideRedirect = false;
     bool InputOnly = false; // is never drawn, so it hides nothing beneath
     std::optional<xcb_get_window_attributes_cookie_t> Attributes;
 };
+
+bool operator!=(const Rect& a, const Rect& b)
+{
+    return a.X != b.X || a.Y != b.Y || a.W != b.W || a.H != b.H;
+}
 
 bool Intersect(const Rect& a, const xcb_rectangle_t& b)
 {
@@ -115,6 +137,8 @@ public:
         wmProtocols_ = Atom("WM_PROTOCOLS");
         wmDeleteWindow_ = Atom("WM_DELETE_WINDOW");
         netWmName_ = Atom("_NET_WM_NAME");
+        netWmPid_ = Atom("_NET_WM_PID");
+        netFrameExtents_ = Atom("_NET_FRAME_EXTENTS");
         utf8String_ = Atom("UTF8_STRING");
 
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -204,10 +228,15 @@ public:
         }
     }
 
-    // Waits until the server has reported nothing for Quiet seconds, so that
-    // what the program does after a step is not counted in the next one.
-    bool Settle(double quiet = 0.05, double timeout = 3.0)
+    // How long nothing may happen before a step counts as settled.
+    void SetQuiet(double quiet) { quiet_ = quiet; }
+
+    // Waits until the server has reported nothing of the program's windows
+    // for a while, so that what the program does after a step is not counted
+    // in the next one.
+    bool Settle(double timeout = 3.0)
     {
+        const double quiet = quiet_;
         const double deadline = Now() + timeout;
         for (;;) {
             Drain();
@@ -227,9 +256,10 @@ public:
         WaitFor(
             [&] {
                 unsigned earliest = 0;
-                for (const auto& [id, window] : windows_)
-                    if (window.IsMapped && !window.OverrideRedirect && window.MapSerial > since
-                        && window.DrawnSinceMap >= 0 && (!found || window.MapSerial < earliest)) {
+                for (auto& [id, window] : windows_)
+                    if (window.IsMapped && !window.OverrideRedirect && window.OnRoot && !window.Frame
+                        && window.MapSerial > since && window.DrawnSinceMap >= 0
+                        && (!found || window.MapSerial < earliest) && IsProgram(window, id)) {
                         found = id;
                         earliest = window.MapSerial;
                     }
@@ -264,6 +294,69 @@ public:
         free(geometry);
         free(origin);
         return rect;
+    }
+
+    // When the window's frame settled: the latest change of place, size or
+    // mapping of the window and of those that hold it, or the window's first
+    // drawing after its size and mapping last changed, whichever came later.
+    // Nothing while the window was not drawn since.
+    std::optional<double> Settled(xcb_window_t id)
+    {
+        const TopLevel& client = windows_[id];
+        double changed = client.Changed;
+        double shown = client.Mapped;
+        for (xcb_window_t at = client.Parent; at != root_;) {
+            const auto holder = windows_.find(at);
+            if (holder == windows_.end() || !holder->second.IsMapped)
+                return std::nullopt;
+            changed = std::max(changed, holder->second.Changed);
+            shown = std::max(shown, holder->second.Mapped);
+            at = holder->second.Parent;
+        }
+        const double since = std::max(client.Resized, shown);
+        const auto drawn = std::find_if(
+            client.Drawing.begin(), client.Drawing.end(), [&](double when) { return when >= since; });
+        if (drawn == client.Drawing.end())
+            return std::nullopt;
+        return std::max(changed, *drawn);
+    }
+
+    // The outer frame as the window manager says it is (the window with the
+    // _NET_FRAME_EXTENTS it publishes), else the window that holds it on the
+    // root, border included.
+    Rect Outer(xcb_window_t window)
+    {
+        Rect client = Geometry(window);
+        auto* reply = xcb_get_property_reply(connection_,
+            xcb_get_property(connection_, 0, window, netFrameExtents_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (reply && xcb_get_property_value_length(reply) == 16) {
+            const auto* extents = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]);
+            const int top = static_cast<int>(extents[2]), bottom = static_cast<int>(extents[3]);
+            free(reply);
+            return { client.X - left, client.Y - top, client.W + left + right, client.H + top + bottom };
+        }
+        free(reply);
+        xcb_window_t top = window;
+        for (;;) {
+            auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, top), nullptr);
+            if (!tree)
+                return client;
+            const xcb_window_t parent = tree->parent;
+            free(tree);
+            if (parent == root_ || parent == XCB_NONE)
+                break;
+            top = parent;
+        }
+        if (top == window)
+            return client;
+        auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, top), nullptr);
+        if (!geometry)
+            return client;
+        const Rect frame { geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+            geometry->height + 2 * geometry->border_width };
+        free(geometry);
+        return frame;
     }
 
     std::string Title(xcb_window_t window)
@@ -301,12 +394,16 @@ public:
     }
 
     // A press and release of the first button where the pointer is, sent
-    // together; returns the time just before sending.
-    double Click()
+    // together, the release taken at once or after a delay; returns the time
+    // just before sending. (Under openbox a press and release taken at the
+    // same moment on a window just shown can go unseen: the third window's
+    // button, which is not timed, is clicked with a delay.)
+    double Click(uint32_t releaseAfterMs = 0)
     {
         const double at = Now();
         xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        // XTEST's time is a delay before the server takes the event.
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, releaseAfterMs, XCB_NONE, 0, 0, 0);
         xcb_flush(connection_);
         return at;
     }
@@ -390,17 +487,89 @@ private:
         stack_.insert(*above == XCB_NONE || sibling == stack_.end() ? stack_.begin() : sibling + 1, window);
     }
 
-    // A drawing shows in the topmost mapped window that it touches.
+    // A drawing on the root shows in the topmost mapped window that it
+    // touches. It is that window's own drawing where the window is the
+    // program's, on the root; in a frame, only the window's own damage counts.
     void Drawn(const xcb_rectangle_t& area, double at)
     {
         for (auto id = stack_.rbegin(); id != stack_.rend(); ++id) {
             TopLevel& window = windows_[*id];
             if (window.IsMapped && !window.InputOnly && Intersect(window.Bounds, area)) {
-                if (window.DrawnSinceMap < 0)
-                    window.DrawnSinceMap = at;
+                if (!window.Frame)
+                    OwnDrawing(window, at);
                 return;
             }
         }
+    }
+
+    void OwnDrawing(TopLevel& window, double at)
+    {
+        if (window.DrawnSinceMap < 0)
+            window.DrawnSinceMap = at;
+        window.Drawing.push_back(at);
+        lastActivity_ = at;
+    }
+
+    // Reports a window's changes of place, size and mapping, those of the
+    // windows inside it, and, for one on the root, its own drawing.
+    void Watch(xcb_window_t window, bool onRoot)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &mask);
+        if (onRoot)
+            xcb_damage_create(
+                connection_, xcb_generate_id(connection_), window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+        xcb_flush(connection_);
+    }
+
+    // A window made on the root has gone into a frame: every window between
+    // it and the root is a window manager's and is watched from now on.
+    void Follow(xcb_window_t parent, double at)
+    {
+        while (parent != root_ && parent != XCB_NONE) {
+            TopLevel& holder = windows_[parent];
+            holder.Frame = true;
+            if (holder.Parent == XCB_NONE) {
+                Watch(parent, false);
+                auto* geometry
+                    = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, parent), nullptr);
+                auto* attributes = xcb_get_window_attributes_reply(
+                    connection_, xcb_get_window_attributes(connection_, parent), nullptr);
+                auto* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr);
+                if (geometry) {
+                    holder.Bounds = { geometry->x, geometry->y, geometry->width, geometry->height };
+                    holder.Border = geometry->border_width;
+                }
+                if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
+                    holder.IsMapped = true;
+                    holder.Mapped = at;
+                }
+                holder.Changed = at;
+                holder.Parent = tree ? tree->parent : XCB_NONE;
+                free(geometry);
+                free(attributes);
+                free(tree);
+            }
+            parent = holder.Parent;
+        }
+    }
+
+    bool IsProgram(TopLevel& window, xcb_window_t id)
+    {
+        if (window.Program)
+            return *window.Program;
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, id, netWmPid_, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        // A window without the property is taken for the program's: the
+        // floor sets none.
+        bool program = true;
+        if (reply && xcb_get_property_value_length(reply) == 4) {
+            program = *static_cast<const uint32_t*>(xcb_get_property_value(reply))
+                == static_cast<uint32_t>(child_);
+            window.Program = program;
+        }
+        free(reply);
+        return program;
     }
 
     // Blocks until something arrives or the deadline passes; the wait is cut
@@ -431,46 +600,65 @@ private:
         if (type == 0)
             return; // An error: a damage object for an input-only window, which is never drawn.
         if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
-            Drawn(reinterpret_cast<xcb_damage_notify_event_t*>(event)->area, at);
-            lastActivity_ = at;
+            const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+            if (damage->drawable == root_)
+                Drawn(damage->area, at);
+            else if (const auto found = windows_.find(damage->drawable);
+                     found != windows_.end() && found->second.IsMapped && !found->second.Frame)
+                OwnDrawing(found->second, at);
             return;
         }
         switch (type) {
         case XCB_CREATE_NOTIFY: {
             const auto* create = reinterpret_cast<xcb_create_notify_event_t*>(event);
-            if (create->parent != root_)
+            const bool onRoot = create->parent == root_;
+            if (!onRoot && !windows_.count(create->parent))
                 break;
             TopLevel& window = windows_[create->window];
             window = TopLevel {};
             window.Bounds = { create->x, create->y, create->width, create->height };
+            window.Border = create->border_width;
+            window.Parent = create->parent;
+            window.OnRoot = onRoot;
+            window.Frame = !onRoot;
+            window.Changed = at;
             window.OverrideRedirect = create->override_redirect;
-            window.Attributes = xcb_get_window_attributes(connection_, create->window);
-            xcb_flush(connection_);
-            std::erase(stack_, create->window);
-            stack_.push_back(create->window);
+            Watch(create->window, onRoot && !create->override_redirect);
+            if (onRoot) {
+                window.Attributes = xcb_get_window_attributes(connection_, create->window);
+                xcb_flush(connection_);
+                std::erase(stack_, create->window);
+                stack_.push_back(create->window);
+            }
             lastActivity_ = at;
             break;
         }
         case XCB_MAP_NOTIFY: {
+            // Each comes twice, to the window and to its parent.
             const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
-            if (const auto found = windows_.find(map->window); found != windows_.end()) {
+            if (const auto found = windows_.find(map->window);
+                found != windows_.end() && !found->second.IsMapped) {
                 TopLevel& window = found->second;
                 window.IsMapped = true;
                 window.Mapped = at;
+                window.Changed = at;
                 window.DrawnSinceMap = -1;
+                window.Drawing.clear();
                 window.MapSerial = ++mapSerial_;
                 window.OverrideRedirect = map->override_redirect;
+                lastActivity_ = at;
             }
-            lastActivity_ = at;
             break;
         }
         case XCB_UNMAP_NOTIFY: {
             const auto* unmap = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-            if (const auto found = windows_.find(unmap->window); found != windows_.end()) {
+            if (const auto found = windows_.find(unmap->window);
+                found != windows_.end() && found->second.IsMapped) {
                 found->second.IsMapped = false;
                 found->second.Unmapped = at;
+                found->second.Changed = at;
+                lastActivity_ = at;
             }
-            lastActivity_ = at;
             break;
         }
         case XCB_DESTROY_NOTIFY: {
@@ -484,17 +672,30 @@ private:
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
+            // A window manager's own, sent to the window, tells where it is on
+            // the root; the server's tell the truth.
+            if (event->response_type & 0x80)
+                break;
             const auto* configure = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             if (const auto found = windows_.find(configure->window); found != windows_.end()) {
-                found->second.Bounds = { configure->x, configure->y, configure->width, configure->height };
-                Restack(configure->window, configure->above_sibling);
+                TopLevel& window = found->second;
+                const Rect bounds { configure->x, configure->y, configure->width, configure->height };
+                if (bounds != window.Bounds || configure->border_width != window.Border) {
+                    if (bounds.W != window.Bounds.W || bounds.H != window.Bounds.H)
+                        window.Resized = at;
+                    window.Changed = at;
+                    window.Bounds = bounds;
+                    window.Border = configure->border_width;
+                    lastActivity_ = at;
+                }
+                if (window.Parent == root_)
+                    Restack(configure->window, configure->above_sibling);
             }
-            lastActivity_ = at;
             break;
         }
         case XCB_CIRCULATE_NOTIFY: {
             const auto* circulate = reinterpret_cast<xcb_circulate_notify_event_t*>(event);
-            if (windows_.count(circulate->window)) {
+            if (windows_.count(circulate->window) && windows_[circulate->window].Parent == root_) {
                 std::erase(stack_, circulate->window);
                 if (circulate->place == XCB_PLACE_ON_TOP)
                     stack_.push_back(circulate->window);
@@ -505,11 +706,24 @@ private:
             break;
         }
         case XCB_REPARENT_NOTIFY: {
-            // A window taken off the root is no longer a top-level one.
+            // A window taken off the root is followed into its frame.
             const auto* reparent = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-            if (reparent->parent != root_) {
-                windows_.erase(reparent->window);
+            const auto found = windows_.find(reparent->window);
+            if (found == windows_.end() || found->second.Parent == reparent->parent)
+                break;
+            TopLevel& window = found->second;
+            window.Parent = reparent->parent;
+            window.Bounds.X = reparent->x;
+            window.Bounds.Y = reparent->y;
+            window.Changed = at;
+            lastActivity_ = at;
+            if (reparent->parent == root_) {
+                std::erase(stack_, reparent->window);
+                stack_.push_back(reparent->window);
+            } else {
                 Restack(reparent->window, std::nullopt);
+                if (window.OnRoot && !window.Frame)
+                    Follow(reparent->parent, at);
             }
             break;
         }
@@ -524,11 +738,14 @@ private:
     xcb_atom_t wmProtocols_ = XCB_NONE;
     xcb_atom_t wmDeleteWindow_ = XCB_NONE;
     xcb_atom_t netWmName_ = XCB_NONE;
+    xcb_atom_t netWmPid_ = XCB_NONE;
+    xcb_atom_t netFrameExtents_ = XCB_NONE;
     xcb_atom_t utf8String_ = XCB_NONE;
     std::map<xcb_window_t, TopLevel> windows_;
     std::vector<xcb_window_t> stack_; // the top-level windows, bottom first
     unsigned mapSerial_ = 0;
     double lastActivity_ = 0;
+    double quiet_ = 0.05;
     pid_t child_ = -1;
     bool exited_ = false;
     int exitStatus_ = -1;
@@ -564,9 +781,11 @@ std::string Quoted(const std::string& text)
 std::string Describe(Observer& observer, xcb_window_t window)
 {
     const Rect at = observer.Geometry(window);
-    char text[160];
-    std::snprintf(text, sizeof text, "{\"title\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d}",
-        Quoted(observer.Title(window)).c_str(), at.X, at.Y, at.W, at.H);
+    const Rect outer = observer.Outer(window);
+    char text[300];
+    std::snprintf(text, sizeof text,
+        "{\"title\":%s,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d,\"outer\":[%d,%d,%d,%d]}",
+        Quoted(observer.Title(window)).c_str(), at.X, at.Y, at.W, at.H, outer.X, outer.Y, outer.W, outer.H);
     return text;
 }
 
@@ -578,6 +797,8 @@ struct Options {
     bool CountAllocations = false;
     double StartTimeout = 30;
     double StepTimeout = 10;
+    double Quiet = 0.05;
+    std::string Shoot; // a directory for photographs of the screen at each settled frame
     std::string Log = "/dev/null";
     char** Program = nullptr;
 };
@@ -586,9 +807,10 @@ Options Parse(int argc, char** argv)
 {
     Options options;
     if (argc < 2)
-        throw Failure(
-            "usage: bench-probe road|cycles [--button1 X,Y,W,H] [--button2 ...] [--button3 ...] "
-            "[--changes X,Y,W,H] [--cycles N] [--count-allocations] [--log FILE] -- PROGRAM [ARGS...]");
+        throw Failure("usage: bench-probe road|cycles [--button1 X,Y,W,H] [--button2 ...] [--button3 ...] "
+                      "[--changes X,Y,W,H] [--cycles N] [--count-allocations] [--quiet SECONDS] [--shoot "
+                      "DIR] [--log FILE] "
+                      "-- PROGRAM [ARGS...]");
     options.Mode = argv[1];
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
@@ -613,6 +835,10 @@ Options Parse(int argc, char** argv)
             options.Log = value;
         else if (option == "--step-timeout")
             options.StepTimeout = std::atof(value);
+        else if (option == "--quiet")
+            options.Quiet = std::atof(value);
+        else if (option == "--shoot")
+            options.Shoot = value;
         else
             throw Failure("unknown option " + option);
     }
@@ -628,7 +854,35 @@ double Ms(double seconds)
     return seconds * 1000.0;
 }
 
-// Starts the program and waits for its main window's first drawing.
+// Once nothing has changed for a while, the time from Since to the window's
+// settled frame, as a JSON member.
+// With --shoot, the screen is photographed then, as a user sees it, and the
+// settled time is given on the monotonic clock too, for a comparison with
+// what others saw.
+std::string SettledJson(
+    Observer& observer, const Options& options, xcb_window_t window, double since, const std::string& key)
+{
+    observer.Settle();
+    const std::optional<double> settled = observer.Settled(window);
+    char text[160];
+    if (!settled)
+        std::snprintf(text, sizeof text, "\"%s\":null,", key.c_str());
+    else if (options.Shoot.empty())
+        std::snprintf(text, sizeof text, "\"%s\":%.3f,", key.c_str(), Ms(*settled - since));
+    else
+        std::snprintf(text, sizeof text, "\"%s\":%.3f,\"%s_at\":%.6f,", key.c_str(), Ms(*settled - since),
+            key.c_str(), *settled);
+    if (!options.Shoot.empty()) {
+        const std::string command = "import -window root '" + options.Shoot + "/" + key + ".png'";
+        if (std::system(command.c_str()) != 0)
+            throw Failure("could not photograph the screen: " + command);
+        observer.Settle();
+    }
+    return text;
+}
+
+// Starts the program and waits for its main window's first drawing, then for
+// its frame to settle.
 xcb_window_t Start(Observer& observer, const Options& options, std::string& json)
 {
     const unsigned before = observer.MapSerial();
@@ -639,10 +893,12 @@ xcb_window_t Start(Observer& observer, const Options& options, std::string& json
     std::snprintf(text, sizeof text, "\"pid\":%d,\"start_to_map_ms\":%.3f,\"start_to_paint_ms\":%.3f,",
         observer.Child(), Ms(window.Mapped - start), Ms(window.DrawnSinceMap - start));
     json += text;
+    json += SettledJson(observer, options, main, start, "start_to_settled_ms");
     return main;
 }
 
-// Clicks a button of a window and waits for the window it opens to be drawn.
+// Clicks a button of a window and waits for the window it opens to be drawn,
+// then for its frame to settle.
 xcb_window_t Open(Observer& observer, const Options& options, xcb_window_t from, Rect button, const char* key,
     std::string& json)
 {
@@ -655,6 +911,7 @@ xcb_window_t Open(Observer& observer, const Options& options, xcb_window_t from,
     std::snprintf(
         text, sizeof text, "\"%s_ms\":%.3f,", key, Ms(observer.Window(opened).DrawnSinceMap - clicked));
     json += text;
+    json += SettledJson(observer, options, opened, clicked, std::string(key) + "_settled_ms");
     return opened;
 }
 
@@ -680,23 +937,20 @@ void Road(Observer& observer, const Options& options)
 {
     std::string json = "{\"mode\":\"road\",";
     const xcb_window_t main = Start(observer, options, json);
-    observer.Settle();
     json += "\"main\":" + Describe(observer, main) + ",";
 
     const xcb_window_t second = Open(observer, options, main, options.Buttons[0], "click_second", json);
-    observer.Settle();
     json += "\"second\":" + Describe(observer, second) + ",";
     std::optional<uint64_t> before;
     if (options.Changes)
         before = observer.Pixels(second, *options.Changes);
 
     const xcb_window_t third = Open(observer, options, second, options.Buttons[1], "click_third", json);
-    observer.Settle();
     json += "\"third\":" + Describe(observer, third) + ",";
 
     observer.PointAt(third, options.Buttons[2]);
     observer.Settle();
-    observer.Click();
+    observer.Click(30);
     observer.Settle();
     Close(observer, options, third, "the third window to close");
     if (before)
@@ -723,7 +977,6 @@ void StartOnly(Observer& observer, const Options& options)
 {
     std::string json = "{\"mode\":\"start\",";
     const xcb_window_t main = Start(observer, options, json);
-    observer.Settle();
     json += "\"main\":" + Describe(observer, main) + ",";
     Finish(observer, main, options, json);
     std::printf("%s\n", json.c_str());
@@ -733,7 +986,6 @@ void Cycles(Observer& observer, const Options& options)
 {
     std::string json = "{\"mode\":\"cycles\",";
     const xcb_window_t main = Start(observer, options, json);
-    observer.Settle();
     observer.PointAt(main, options.Buttons[0]);
     observer.Settle();
     const auto [startPeak, startPresent] = Memory(observer.Child());
@@ -790,6 +1042,7 @@ int main(int argc, char** argv)
     try {
         const Options options = Parse(argc, argv);
         Observer observer;
+        observer.SetQuiet(options.Quiet);
         try {
             if (options.Mode == "road")
                 Road(observer, options);

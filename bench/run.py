@@ -1,27 +1,40 @@
 #!/usr/bin/env python3
 """Measures handoff against a plain-Qt peer, other toolkits and a bare-XCB floor.
 
-In each environment, on a private Xvfb of its own with no window manager, it
-runs every subject in turn, round after round, under bench-probe, which times
-from outside through the X server: the start to the first drawing of the main
-window, the clicks to the first drawing of the second and third windows and
-the peak resident memory after the whole road of use. The environments: a
-bare X server with no session bus; GNOME-like (a private D-Bus session with
-the accessibility bus, XDG_CURRENT_DESKTOP=GNOME, so that Qt loads its GTK 3
-platform theme) with the screen reader on and off; KDE-like with the screen
-reader on. "Screen reader on" is what a running screen reader makes the
-accessibility bus say: org.a11y.Status IsEnabled and ScreenReaderEnabled.
-The subjects: handoff, the peer, the floor (bare only), one-window FLTK and
-GTK 3 programs (start only) and handoff with each of its start-up cuts left
-out in turn (FORMS_START_CUTS). On the bare server it also times opening
-and closing the second window a thousand times and counts the allocation
-calls per open/close cycle with a preloaded counter (bench-alloc-count).
-Then it profiles the start of handoff and of the peer up to their first
-frame with callgrind and tells how much of it is the layer's own work of
-loading descriptions. It prints tables; it asserts nothing, and no test runs
-it.
+In each environment, on a private display of its own (tests/e2e/display.py
+starts it, as it does for the end-to-end tests), it runs every subject in
+turn, round after round, under bench-probe, which times from outside
+through the X server: the start to the first drawing of the main window,
+the clicks to the first drawing of the second and third windows and the
+peak resident memory after the whole road of use. The environments with no
+window manager: a bare X server with no session bus; GNOME-like (a private
+D-Bus session with the accessibility bus, XDG_CURRENT_DESKTOP=GNOME, so that
+Qt loads its GTK 3 platform theme) with the screen reader on and off;
+KDE-like with the screen reader on. "Screen reader on" is what a running
+screen reader makes the accessibility bus say: org.a11y.Status IsEnabled and
+ScreenReaderEnabled. The subjects: handoff, the peer, the floor (bare only),
+one-window FLTK and GTK 3 programs (start only) and handoff with each of its
+start-up cuts left out in turn (FORMS_START_CUTS). On the bare server it
+also times opening and closing the second window a thousand times and
+counts the allocation calls per open/close cycle with a preloaded counter
+(bench-alloc-count). Then it profiles the start of handoff and of the peer
+up to their first frame with callgrind and tells how much of it is the
+layer's own work of loading descriptions.
 
-    python3 bench/run.py [--build build] [--rounds 20] [--environments bare,...] [--cycles 1000]
+Then, each on a display of its own with a session bus and the accessibility
+bus, under openbox, xfwm4, mutter on X11, mutter on Wayland (the programs
+as X11 clients of its Xwayland), kwin_x11, fluxbox and icewm, and under none
+for comparison, it runs handoff and the peer in turn, the order swapped
+every round, and times the start to the main window's settled frame and
+the clicks (XTEST, at the buttons' places on the screen) to the second and
+third windows' settled frames: the outer frame where the program leaves it
+and the window drawn there, counting only the window's own drawing
+(bench-probe follows it into its frame).
+
+It prints tables; it asserts nothing, and no test runs it.
+
+    python3 bench/run.py [--build build] [--rounds 20] [--framed-rounds 20] [--environments bare,...,openbox,...]
+                         [--cycles 1000]
 """
 
 import argparse
@@ -31,8 +44,6 @@ import json
 import os
 import platform
 import re
-import secrets
-import select
 import shutil
 import signal
 import statistics
@@ -43,6 +54,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.dont_write_bytecode = True
+import display  # noqa: E402  the private displays, shared with the end-to-end tests
 
 SUBJECTS = {
     "handoff": "handoff",
@@ -66,11 +80,31 @@ VARIANTS["handoff with all cuts"] = None  # as it ships
 # running screen reader makes the accessibility bus say: org.a11y.Status
 # IsEnabled and ScreenReaderEnabled.
 ENVIRONMENTS = {
-    "bare": {"desktop": None, "reader": False},
-    "gnome-reader-on": {"desktop": "GNOME", "reader": True},
-    "gnome-reader-off": {"desktop": "GNOME", "reader": False},
-    "kde-reader-on": {"desktop": "KDE", "reader": True},
+    "bare": {},
+    "gnome-reader-on": {"desktop": "GNOME", "bus": True, "reader": True},
+    "gnome-reader-off": {"desktop": "GNOME", "bus": True, "reader": False},
+    "kde-reader-on": {"desktop": "KDE", "bus": True, "reader": True},
 }
+# The rows with a window manager (tests/e2e/display.py starts each), and one
+# without for comparison, all alike otherwise: a session bus (xfwm4 and
+# mutter on Wayland do not start without one), the accessibility bus with no
+# screen reader, no desktop's name. Only handoff and the peer run there, the
+# road of use timed to each window's settled frame.
+WINDOW_MANAGER_ENVIRONMENTS = {
+    "none": {"bus": True, "window_manager": None, "label": "none (Xvfb alone)"},
+    "openbox": {"bus": True, "window_manager": "openbox", "label": "openbox"},
+    "xfwm4": {"bus": True, "window_manager": "xfwm4", "label": "xfwm4"},
+    "mutter": {"bus": True, "window_manager": "mutter", "label": "mutter (X11)"},
+    "mutter-wayland": {"bus": True, "window_manager": "mutter-wayland", "label": "mutter (Wayland, Xwayland)"},
+    "kwin_x11": {"bus": True, "window_manager": "kwin", "label": "kwin_x11"},
+    "fluxbox": {"bus": True, "window_manager": "fluxbox", "label": "fluxbox"},
+    "icewm": {"bus": True, "window_manager": "icewm", "label": "icewm"},
+}
+# How long nothing of a program's windows may change before a step counts as
+# done under a window manager: well above the late corrections seen (under
+# 20 ms), so that a settled frame is the last one.
+WINDOW_MANAGER_QUIET = 0.1
+SETTLED_KEYS = ("start_to_settled_ms", "click_second_settled_ms", "click_third_settled_ms")
 # The designed windows: caption, frame place and outer size. Without a window
 # manager the outer size is the client size.
 WINDOWS = {
@@ -127,111 +161,57 @@ def run(command, timeout, **options):
     return process.returncode, out, err
 
 
-def read_line(reader, failure, timeout=15):
-    """The first line a starting server writes to a pipe of ours (its display
-    or address), within the timeout; the pipe is closed either way."""
-    line = b""
-    deadline = time.monotonic() + timeout
-    try:
-        while not line.endswith(b"\n"):
-            ready, _, _ = select.select([reader], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(reader, 256) if ready else b""
-            if not chunk:
-                raise RuntimeError(failure)
-            line += chunk
-    finally:
-        os.close(reader)
-    return line.decode().strip()
-
-
-class Xvfb:
-    """A private X server on a display number that the server picks free."""
-
-    def __init__(self, workdir):
-        self.auth = os.path.join(workdir, "Xauthority")
-        cookie = secrets.token_hex(16)
-        open(self.auth, "wb").close()
-        # The server accepts every cookie in its file, whatever display the
-        # entry names; clients look up theirs by the display number.
-        subprocess.run(["xauth", "-q", "-f", self.auth, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie], check=True)
-        reader, writer = os.pipe()
-        self.log = open(os.path.join(workdir, "xvfb.log"), "w")
-        self.process = start(
-            ["Xvfb", "-displayfd", str(writer), "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x1024x24",
-             "-fp", "built-ins", "-auth", self.auth],
-            pass_fds=(writer,), stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
-        os.close(writer)
-        self.display = f":{int(read_line(reader, f'Xvfb did not start; see {self.log.name}'))}"
-        subprocess.run(["xauth", "-q", "-f", self.auth, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie], check=True)
-
-    def close(self):
-        stop(self.process)
-        self.log.close()
-
-
 class Session:
-    """A desktop-like session on its own X server: a private D-Bus session
-    bus, the accessibility bus on it, and the desktop's name."""
+    """An environment on a private display of its own (tests/e2e/display.py):
+    the X server or mutter's Xwayland; but for the bare one a session bus
+    with the accessibility bus, its screen reader on or off; the desktop's
+    name where one is given; and the window manager where one is named."""
 
     def __init__(self, workdir, name, settings):
         self.name = name
-        self.workdir = os.path.join(workdir, re.sub(r"[^a-z]+", "-", name))
-        os.makedirs(self.workdir, exist_ok=True)
-        self.xvfb = Xvfb(self.workdir)
-        self.processes = []
-        self.env = environment(self.workdir, self.xvfb)
-        if not settings["desktop"]:
-            return
+        self.settings = settings
+        self.workdir = os.path.join(workdir, re.sub(r"[^a-z0-9]+", "-", name))
+        logs = os.path.join(self.workdir, "logs")
+        os.makedirs(logs, exist_ok=True)
+        env = environment(self.workdir)
+        self.bus = self.screen = None
+        if settings.get("desktop"):
+            env.update(XDG_CURRENT_DESKTOP=settings["desktop"], XDG_SESSION_TYPE="x11",
+                       DESKTOP_SESSION=settings["desktop"].lower())
         try:
-            self.env["DBUS_SESSION_BUS_ADDRESS"] = self._bus()
-            self.env["XDG_CURRENT_DESKTOP"] = settings["desktop"]
-            self.env["XDG_SESSION_TYPE"] = "x11"
-            self.env["DESKTOP_SESSION"] = settings["desktop"].lower()
-            log = open(os.path.join(self.workdir, "at-spi.log"), "w")
-            self.processes.append(start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                        env=self.env, stdin=subprocess.DEVNULL, stdout=log, stderr=log))
-            deadline = time.monotonic() + 15
-            while "boolean true" not in self._send("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                   "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"):
-                if time.monotonic() > deadline:
-                    raise RuntimeError(f"no accessibility bus; see {log.name}")
-                time.sleep(0.05)
-            for status in ("IsEnabled", "ScreenReaderEnabled"):
-                self._send("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
-                           "string:org.a11y.Status", f"string:{status}",
-                           f"variant:boolean:{'true' if settings['reader'] else 'false'}")
+            # The bus comes first: mutter on Wayland needs it to start.
+            if settings.get("bus"):
+                self.bus = display.SessionBus(logs, env)
+                env.update(self.bus.variables)
+            self.screen = display.PrivateDisplay(logs, window_manager=settings.get("window_manager"),
+                                                 accessibility=bool(self.bus), auth=True, env=env,
+                                                 options=("-fp", "built-ins"))
+            self.env = dict(self.screen.env, QT_QPA_PLATFORM="xcb")
+            if self.bus:
+                reader = settings.get("reader", False)
+                self.screen.accessibility.set_status(IsEnabled=reader, ScreenReaderEnabled=reader)
         except BaseException:
             self.close()
             raise
 
-    def _bus(self):
-        reader, writer = os.pipe()
-        log = open(os.path.join(self.workdir, "dbus.log"), "w")
-        self.processes.append(start(["dbus-daemon", "--session", "--nofork", f"--print-address={writer}"],
-                                    pass_fds=(writer,), env=self.env, stdin=subprocess.DEVNULL, stdout=log,
-                                    stderr=log))
-        os.close(writer)
-        return read_line(reader, f"the session bus did not start; see {log.name}")
-
-    def _send(self, destination, path, method, *arguments):
-        return subprocess.run(["dbus-send", "--session", "--print-reply", f"--dest={destination}", path, method,
-                               *arguments], env=self.env, capture_output=True, text=True, timeout=10).stdout
+    @property
+    def display(self):
+        return self.env["DISPLAY"]
 
     def close(self):
-        # The launcher ends the accessibility bus it started; the session
-        # bus goes last.
-        for process in reversed(self.processes):
-            stop(process)
-        self.processes = []
-        self.xvfb.close()
+        for part in (self.screen, self.bus):
+            if part:
+                part.stop()
+        self.screen = self.bus = None
 
 
-def environment(workdir, xvfb=None):
-    """The programs' environment: a bare headless session, the same for all."""
+def environment(workdir):
+    """The programs' environment: a bare headless session, the same for all;
+    a Session adds its display and buses."""
     env = {key: value for key, value in os.environ.items()
            if not key.startswith(("QT_", "WAYLAND_", "DBUS_SESSION", "SESSION_MANAGER", "XDG_SESSION",
                                   "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "DISPLAY", "XAUTHORITY",
-                                  "AT_SPI_", "GTK_", "HANDOFF_", "LD_PRELOAD", "XDG_CONFIG_HOME",
+                                  "AT_SPI_", "GTK_", "HANDOFF_", "FORMS_", "LD_PRELOAD", "XDG_CONFIG_HOME",
                                   "XDG_CACHE_HOME", "XDG_DATA_HOME"))}
     runtime = os.path.join(workdir, "runtime")
     os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -240,10 +220,7 @@ def environment(workdir, xvfb=None):
     home = os.path.join(workdir, "home")
     os.makedirs(home, exist_ok=True)
     env["HOME"] = home
-    if xvfb:
-        env.update(DISPLAY=xvfb.display, XAUTHORITY=xvfb.auth, QT_QPA_PLATFORM="xcb")
-    else:
-        env["QT_QPA_PLATFORM"] = "offscreen"
+    env["QT_QPA_PLATFORM"] = "offscreen"
     return env
 
 
@@ -330,6 +307,160 @@ def road(args, binaries, session):
     print(file=sys.stderr)
     problems = {f"{session.name}: {problem}" for problem in problems}
     return samples, problems, failures
+
+
+def framed_road(args, binaries, session):
+    """Alternating road runs of handoff and the peer under a window manager
+    (or none), timed to each window's settled frame."""
+    subjects = ["handoff", "peer"]
+    samples = {name: collections.defaultdict(list) for name in subjects}
+    problems, failures = set(), collections.Counter()
+    total = args.warmup + args.framed_rounds
+    for index in range(total):
+        for name in subjects if index % 2 == 0 else reversed(subjects):
+            command = [binaries["probe"], "road", "--quiet", str(WINDOW_MANAGER_QUIET), "--changes", THIRD_TEXT,
+                       "--log", os.path.join(session.workdir, f"{name}.log"), "--", binaries[name]]
+            code, out, err = run(command, timeout=120, env=session.env)
+            result = json.loads(out) if code == 0 else None
+            missing = [key for key in SETTLED_KEYS if result and result.get(key) is None]
+            if code != 0 or missing:
+                failures[name] += 1
+                why = err.strip() if code != 0 else f"no settled frame for {', '.join(missing)}"
+                print(f"  {session.name}, {name}: run {index + 1} failed: {why}", file=sys.stderr)
+                if failures[name] > max(3, args.framed_rounds // 5):
+                    raise RuntimeError(f"{name} failed {failures[name]} times; see {session.workdir}/{name}.log")
+                continue
+            for key, (title, x, y, width, height) in WINDOWS.items():
+                shown = result[key]
+                if (shown["title"], *shown["outer"]) != (title, x, y, width, height):
+                    outer = shown["outer"]
+                    problems.add(f"{name}: {shown['title']}'s outer frame is {outer[0]},{outer[1]} "
+                                 f"{outer[2]}x{outer[3]}, not {x},{y} {width}x{height}")
+            if result.get("second_changed") is not True:
+                problems.add(f"{name}: the second window's third text did not change on the road")
+            if result.get("exit_status") != 0:
+                problems.add(f"{name}: ended with status {result.get('exit_status')}")
+            if index < args.warmup:
+                continue
+            for key in SETTLED_KEYS + ("start_to_paint_ms", "click_second_ms", "click_third_ms"):
+                samples[name][key].append(result[key])
+            samples[name]["round"].append(index)
+        print(f"  {session.name}: round {index + 1}/{total}" + (" (warm-up)" if index < args.warmup else ""),
+              file=sys.stderr, end="\r")
+    print(file=sys.stderr)
+    problems = {f"{session.name}: {problem}" for problem in problems}
+    return samples, problems, failures
+
+
+# Where each window's drawing has an edge that the end-to-end tests' sampler
+# can see: its button's left side, half-way down.
+EDGES = {"Form1": (180, 162), "Form2": (84, 90), "Form3": (36, 90)}
+STEPS = (("Form1", "start_to_settled_ms"), ("Form2", "click_second_settled_ms"), ("Form3", "click_third_settled_ms"))
+
+
+def look(args, binaries, session):
+    """One road run of each program as a person would see it: the probe
+    photographs the screen at each settled frame, and the end-to-end tests'
+    sampler, which looks at the windows every few milliseconds, tells when
+    what the screen showed of each stopped changing, and every other frame
+    it showed a window drawn in."""
+    import sampler
+    lines = []
+    # A rootless Xwayland has no picture of its root to give, and
+    # python3-xlib 0.33 fails on its extensions (and then on every display).
+    if session.settings.get("window_manager") in display.COMPOSITORS:
+        return [f"  {session.name}: neither photographed nor watched: a rootless Xwayland"]
+    for name in ("handoff", "peer"):
+        shots = os.path.join(args.look, session.name, name)
+        os.makedirs(shots, exist_ok=True)
+        saved = {key: os.environ.get(key) for key in ("DISPLAY", "XAUTHORITY")}
+        os.environ.update({key: session.env[key] for key in saved if key in session.env})
+        watch = None
+        try:
+            watch = sampler.Sampler(EDGES)
+        except Exception as fault:  # python3-xlib 0.33 fails on Xwayland's extensions
+            lines.append(f"  {session.name}, {name}: the sampler cannot watch this display: {fault!r}")
+        finally:
+            for key, value in saved.items():
+                if value is None:
+                    os.environ.pop(key, None)
+                else:
+                    os.environ[key] = value
+        try:
+            command = [binaries["probe"], "road", "--quiet", str(WINDOW_MANAGER_QUIET), "--changes", THIRD_TEXT,
+                       "--shoot", shots, "--log", os.path.join(session.workdir, f"{name}-look.log"), "--",
+                       binaries[name]]
+            code, out, err = run(command, timeout=120, env=session.env)
+        finally:
+            # The program has ended: no window is left to give the
+            # background, which the edges seen do not need.
+            if watch:
+                watch.stop("Form3")
+        if code != 0:
+            lines.append(f"  {session.name}, {name}: the run failed: {err.strip()}")
+            continue
+        result = json.loads(out)
+        if not watch:
+            lines.append(f"  {session.name}, {name}: settled at " + ", ".join(
+                f"{result[key]:.1f} ms ({title})" for title, key in STEPS) + f"; photographs in {shots}")
+            continue
+        tracks = {track.title: track for track in [*watch.gone, *watch.tracks.values()] if track.title}
+        for title, key in STEPS:
+            track, at = tracks.get(title), result.get(key + "_at")
+            if not track or at is None:
+                lines.append(f"  {session.name}, {name}, {title}: not seen")
+                continue
+            since = at - result[key] / 1000
+            local = at - watch.start  # on the sampler's clock
+            shown = [(when, rect, extents) for when, viewable, framed, rect, extents in track.samples if viewable]
+            if not shown:
+                lines.append(f"  {session.name}, {name}, {title}: the sampler never saw it viewable")
+                continue
+            # The frame it ended with, and the first of the sampler's looks
+            # from which on it saw that one.
+            final = shown[-1][1:]
+            reached = shown[-1][0]
+            for when, *state in reversed(shown):
+                if tuple(state) != final:
+                    break
+                reached = when
+            edges = [when for when, plain, edge in track.snapshots if any(pixel != plain for pixel in edge)]
+            drawn = next((when for when in edges if when >= reached), None)
+            elsewhere = sorted({(rect, extents) for when, rect, extents in shown
+                                if edges and edges[0] <= when < reached and (rect, extents) != final})
+            seen = max(reached, drawn) if drawn is not None else None
+            lines.append(
+                f"  {session.name}, {name}, {title}: settled at {result[key]:.1f} ms by the probe; the sampler saw "
+                f"that frame ({final[0]}, extents {final[1]}) from {1000 * (reached + watch.start - since):.1f} ms"
+                + (f", drawn there from {1000 * (seen + watch.start - since):.1f} ms" if seen is not None else
+                   ", never its edge drawn there")
+                + (f"; before, drawn at {len(elsewhere)} other frames: {elsewhere[:3]}" if elsewhere else ""))
+        lines.append(f"  {session.name}, {name}: photographs in {shots}")
+    return lines
+
+
+def framed_row(args, binaries, workdir, env_name):
+    """One window manager's row, run by this script again in a process of
+    its own: its samples, (problems, failures) and looks."""
+    out = os.path.join(workdir, f"{env_name}.row.json")
+    command = [sys.executable, os.path.abspath(__file__), "--build", args.build, "--handoff", binaries["handoff"],
+               "--framed-rounds", str(args.framed_rounds), "--warmup", str(args.warmup), "--row", env_name,
+               "--row-out", out] + (["--look", args.look] if args.look else [])
+    process = start(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        process.wait(timeout=3600)
+    except subprocess.TimeoutExpired:
+        pass
+    stop(process)
+    try:
+        with open(out) as row:
+            found = json.load(row)
+    except (OSError, ValueError):
+        return None, ({f"{env_name}: the row's run ended with {process.returncode} and no results"}, {}), []
+    samples = found["samples"]
+    if samples is not None:
+        samples = {name: collections.defaultdict(list, values) for name, values in samples.items()}
+    return samples, (set(found["problems"]), found["failures"]), found["looks"]
 
 
 def allocations(args, binaries, session):
@@ -577,14 +708,20 @@ def median_of(samples, name, key):
     return statistics.median(values) if values else None
 
 
+def header(args, meta):
+    before, after = meta["load_before"], meta["load_after"]
+    return (f"handoff benchmark, {meta['date']}, {meta['commit']} ({meta['build']})\n"
+            f"{meta['cpu']}, {meta['cores']} cores; Qt {meta['qt']}; one private display per environment, "
+            f"1280x1024x24; load average (1, 5, 15 min) {before[0]:.2f} {before[1]:.2f} {before[2]:.2f} "
+            f"before, {after[0]:.2f} {after[1]:.2f} {after[2]:.2f} after")
+
+
 def report(args, all_samples, problems, failures, cycle_results, counted, profiles, meta):
-    lines = []
+    lines = [header(args, meta)]
     add = lines.append
-    add(f"handoff benchmark, {meta['date']}, {meta['commit']}")
-    add(f"{meta['cpu']}, {meta['cores']} cores; Qt {meta['qt']}; one Xvfb per environment, 1280x1024x24, "
-        f"no window manager")
     add(f"{args.runs} alternating rounds per environment after {args.warmup} warm-up rounds; "
-        f"cells: median [IQR] (min-max); ratios of medians, and the median [IQR] of per-round ratios")
+        f"cells: median [IQR] (min-max); ratios of medians, and the median [IQR] of per-round ratios; "
+        f"no window manager")
     add("")
     figures = {"environments": {}}
     verdicts = []
@@ -714,11 +851,60 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
     return "\n".join(lines), figures
 
 
+def framed_report(args, framed, failures, problems, meta):
+    """The rows with a window manager: each step to the settled frame."""
+    lines = [f"Under window managers, to the settled frame (the outer frame where the program leaves it, the "
+             f"client drawn there), ms; {args.framed_rounds} alternating rounds after {args.warmup} warm-up "
+             f"rounds; cells: handoff / peer medians [IQR of each], ratio of medians (median [IQR] of "
+             f"per-round ratios):", ""]
+    table = [["window manager", "start to Form1's settled frame", "click on \"Call Form2\" to Form2's settled frame",
+              "click on \"call Form3\" to Form3's settled frame", "measured"]]
+    figures = {}
+    measured = f"{meta['date']} {meta['commit']}"
+    for env_name, samples in framed.items():
+        row = [WINDOW_MANAGER_ENVIRONMENTS[env_name]["label"]]
+        figures[env_name] = {}
+        for key in SETTLED_KEYS:
+            if not samples["handoff"][key] or not samples["peer"][key]:
+                row.append("-")
+                continue
+            left, right = summary(samples["handoff"][key]), summary(samples["peer"][key])
+            ratio = left["median"] / right["median"]
+            paired = paired_ratio(samples, key, "peer")
+            row.append(f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = **{ratio:.2f}** "
+                       f"([{fmt(left['q1'], 'ms')}-{fmt(left['q3'], 'ms')}] / "
+                       f"[{fmt(right['q1'], 'ms')}-{fmt(right['q3'], 'ms')}]; "
+                       f"{paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])"
+                       if ratio > 1.0 else
+                       f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = {ratio:.2f} "
+                       f"([{fmt(left['q1'], 'ms')}-{fmt(left['q3'], 'ms')}] / "
+                       f"[{fmt(right['q1'], 'ms')}-{fmt(right['q3'], 'ms')}]; "
+                       f"{paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])")
+            figures[env_name][key] = {"handoff": left, "peer": right, "handoff_over_peer": ratio, "paired": paired}
+        table.append(row + [measured])
+    lines += markdown(table)
+    lines.append("")
+    lines.append("Also measured under them (medians, handoff / peer, ms): to the first drawing of the window, "
+                 "which a later move or resize may follow:")
+    for env_name, samples in framed.items():
+        parts = []
+        for key, what in (("start_to_paint_ms", "start"), ("click_second_ms", "Form2"), ("click_third_ms", "Form3")):
+            left, right = median_of(samples, "handoff", key), median_of(samples, "peer", key)
+            if left is not None and right is not None:
+                parts.append(f"{what} {fmt(left, 'ms')} / {fmt(right, 'ms')}")
+        lines.append(f"  {WINDOW_MANAGER_ENVIRONMENTS[env_name]['label']}: " + "; ".join(parts))
+    for name, count in failures.items():
+        lines.append(f"note: {count} failed runs of {name} were left out")
+    for problem in sorted(problems):
+        lines.append(f"problem: {problem}")
+    return lines, figures
+
+
 def short(name, width=110):
     return name if len(name) <= width else name[:width - 3] + "..."
 
 
-def metadata(display):
+def metadata(build):
     cpu = platform.processor() or "cpu"
     try:
         with open("/proc/cpuinfo") as info:
@@ -733,38 +919,86 @@ def metadata(display):
             return subprocess.run(command, capture_output=True, text=True, cwd=ROOT, timeout=10).stdout.strip()
         except (OSError, subprocess.SubprocessError):
             return "?"
+    # The commit is that of the tree the build was made from.
+    source = ROOT
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as cache:
+            for line in cache:
+                if line.startswith("CMAKE_HOME_DIRECTORY:"):
+                    source = line.split("=", 1)[1].strip()
+    except OSError:
+        pass
     return {
         "date": datetime.date.today().isoformat(),
-        "commit": output(["git", "describe", "--always", "--dirty"]),
+        "commit": output(["git", "-C", source, "describe", "--always", "--dirty"]),
+        "build": os.path.abspath(build),
+        "load_before": os.getloadavg(),
         "cpu": cpu,
         "cores": os.cpu_count(),
         "qt": output(["dpkg-query", "-W", "-f=${Version}", "libqt6widgets6"]) or "?",
-        "display": display,
     }
 
 
+def in_debian_python():
+    """The private displays wait for a window manager with python3-xlib,
+    which tools/setup installs for Debian's Python: a python3 of another
+    installation earlier on the PATH (pyenv, a virtual environment) hands
+    the run over to /usr/bin/python3."""
+    try:
+        import Xlib  # noqa: F401
+    except ImportError:
+        debian = "/usr/bin/python3"
+        if os.access(debian, os.X_OK) and os.path.realpath(sys.executable) != os.path.realpath(debian):
+            print(f"bench: {sys.executable} has no python3-xlib; running under {debian}", file=sys.stderr)
+            os.execv(debian, [debian, os.path.abspath(__file__), *sys.argv[1:]])
+
+
 def main():
+    in_debian_python()
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the CMake build directory")
+    parser.add_argument("--handoff", help="the handoff to measure, from another build (default: BUILD/bin/handoff); "
+                                          "the peers and the probe stay those of BUILD")
     parser.add_argument("--runs", "--rounds", type=int, default=20,
                         help="measured rounds per environment, each running every subject once")
     parser.add_argument("--warmup", type=int, default=2, help="unmeasured rounds first")
-    parser.add_argument("--environments", default=",".join(ENVIRONMENTS),
-                        help="which environments, comma-separated (default: all)")
+    parser.add_argument("--environments", default=",".join([*ENVIRONMENTS, *WINDOW_MANAGER_ENVIRONMENTS]),
+                        help="which environments, comma-separated (default: all): "
+                             + ", ".join([*ENVIRONMENTS, *WINDOW_MANAGER_ENVIRONMENTS]))
+    parser.add_argument("--framed-rounds", type=int, default=20,
+                        help="measured rounds per window manager's environment, each running handoff and the peer")
     parser.add_argument("--cycles", type=int, default=1000, help="open-and-close cycles per run")
     parser.add_argument("--cycle-runs", type=int, default=2, help="runs of the cycles per program, alternating")
     parser.add_argument("--allocation-cycles", type=int, default=200,
                         help="open-and-close cycles over which allocation calls are counted")
     parser.add_argument("--callgrind-runs", type=int, default=2, help="callgrind profiles per program")
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--look", metavar="DIR",
+                        help="after each window manager's rounds, one more run of each program, photographed at "
+                             "each settled frame into DIR and watched by the end-to-end tests' sampler")
     parser.add_argument("--json", help="where to write the figures (default: BUILD/bench/results.json)")
+    # One window manager's row alone, its results written to a file: how the
+    # run gives each row a process of its own (python3-xlib, with which the
+    # displays wait for a window manager, can serve only displays with the
+    # same extensions in one process, and Xwayland's differ from Xvfb's).
+    parser.add_argument("--row", help=argparse.SUPPRESS)
+    parser.add_argument("--row-out", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.runs < 2:
         parser.error("--runs must be 2 or more")
-    chosen = [name.strip() for name in args.environments.split(",") if name.strip()]
-    unknown = [name for name in chosen if name not in ENVIRONMENTS]
-    if unknown or "bare" not in chosen:
-        parser.error(f"environments are {', '.join(ENVIRONMENTS)}; bare is always one of them")
+    if args.look:
+        try:
+            import Xlib  # noqa: F401  for the tests' sampler
+        except ImportError:
+            parser.error(f"--look needs python3-xlib, which {sys.executable} does not have; "
+                         "tools/setup bench installs it")
+    if args.framed_rounds < 2:
+        parser.error("--framed-rounds must be 2 or more")
+    chosen = [args.row] if args.row else [name.strip() for name in args.environments.split(",") if name.strip()]
+    unknown = [name for name in chosen if name not in ENVIRONMENTS and name not in WINDOW_MANAGER_ENVIRONMENTS]
+    if unknown or (any(name in ENVIRONMENTS for name in chosen) and "bare" not in chosen):
+        parser.error(f"environments are {', '.join(ENVIRONMENTS)} (bare is always one of these when any is), "
+                     f"and the window managers' {', '.join(WINDOW_MANAGER_ENVIRONMENTS)}")
 
     for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
         signal.signal(number, on_signal)
@@ -774,6 +1008,10 @@ def main():
     binaries["probe"] = os.path.join(bindir, "bench-probe")
     binaries["alloc-count"] = os.path.join(bindir, "libbench-alloc-count.so")
     missing = [path for path in binaries.values() if not os.path.exists(path)]
+    if args.handoff:
+        binaries["handoff"] = os.path.abspath(args.handoff)
+        if not os.access(binaries["handoff"], os.X_OK):
+            parser.error(f"{args.handoff} is not an executable")
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")
@@ -785,7 +1023,8 @@ def main():
         binaries[name] = path if os.access(path, os.X_OK) else None
         if not binaries[name]:
             print(f"bench: {file} is not built (tools/setup bench installs its toolkit); left out", file=sys.stderr)
-    tools = ("Xvfb", "xauth", "dbus-daemon", "dbus-send") + (() if args.no_callgrind else ("valgrind",))
+    tools = ("Xvfb", "xauth", "dbus-daemon", "dbus-send", "wmctrl", "xprop") + (
+        () if args.no_callgrind else ("valgrind",))
     for tool in tools:
         if not shutil.which(tool):
             sys.exit(f"bench: {tool} is missing; tools/setup installs it")
@@ -797,29 +1036,71 @@ def main():
     finished = False
     try:
         all_samples, problems, failures = {}, set(), collections.Counter()
-        cycle_results, counted, meta = {}, {}, None
+        framed, framed_problems, framed_failures, looks = {}, set(), collections.Counter(), []
+        cycle_results, counted = {}, {}
+        meta = metadata(os.path.dirname(os.path.dirname(binaries["handoff"])))
         for env_name in chosen:
-            session = Session(workdir, env_name, ENVIRONMENTS[env_name])
-            print(f"bench: {env_name} on {session.xvfb.display}, work in {session.workdir}", file=sys.stderr)
+            if env_name in ENVIRONMENTS:
+                session = Session(workdir, env_name, ENVIRONMENTS[env_name])
+            elif not args.row:
+                found, failed, seen = framed_row(args, binaries, workdir, env_name)
+                if found is not None:
+                    framed[env_name] = found
+                framed_problems |= failed[0]
+                framed_failures.update(failed[1])
+                looks += seen
+                continue
+            else:
+                # A window manager's row that cannot start is left out, not the run.
+                try:
+                    session = Session(workdir, env_name, WINDOW_MANAGER_ENVIRONMENTS[env_name])
+                except Exception as fault:
+                    print(f"bench: {env_name} did not start, left out: {fault!r}", file=sys.stderr)
+                    framed_problems.add(f"{env_name}: did not start, left out: {fault!r}")
+                    continue
+            print(f"bench: {env_name} on {session.display}, work in {session.workdir}", file=sys.stderr)
+            if env_name in WINDOW_MANAGER_ENVIRONMENTS:
+                samples, found, failed = framed_road(args, binaries, session)
+                if args.look:
+                    looks += look(args, binaries, session)
+                framed[env_name] = samples
+                framed_problems |= found
+                framed_failures.update({f"{env_name}, {name}": count for name, count in failed.items()})
+                session.close()
+                session = None
+                continue
             samples, found, failed = road(args, binaries, session)
             all_samples[env_name] = samples
             problems |= found
             failures.update({f"{env_name}, {name}": count for name, count in failed.items()})
             if env_name == "bare":
-                meta = metadata(session.xvfb.display)
                 if args.cycles > 0 and args.cycle_runs > 0:
                     cycle_results = cycles(args, binaries, session)
                 if args.allocation_cycles > 0:
                     counted = allocations(args, binaries, session)
             session.close()
             session = None
-        profiles = None if args.no_callgrind else profile(binaries, workdir, args.callgrind_runs)
-        text, figures = report(args, all_samples, problems, failures, cycle_results, counted, profiles, meta)
+        if args.row:
+            with open(args.row_out, "w") as out:
+                json.dump({"samples": framed.get(args.row), "problems": sorted(framed_problems),
+                           "failures": dict(framed_failures), "looks": looks}, out)
+            finished = True
+            return
+        profiles = None if args.no_callgrind or not all_samples else profile(
+            binaries, workdir, args.callgrind_runs)
+        meta["load_after"] = os.getloadavg()
+        text, figures = report(args, all_samples, problems, failures, cycle_results, counted, profiles,
+                               meta) if all_samples else (header(args, meta), {})
+        if framed:
+            lines, figures["framed"] = framed_report(args, framed, framed_failures, framed_problems, meta)
+            text += "\n\n" + "\n".join(lines)
+        if looks:
+            text += "\n\nOne more run of each, looked at (times from the start or the click):\n" + "\n".join(looks)
         print(text)
         destination = args.json or os.path.join(args.build, "bench", "results.json")
         os.makedirs(os.path.dirname(destination), exist_ok=True)
         with open(destination, "w") as out:
-            json.dump({"meta": meta, "figures": figures, "samples": all_samples,
+            json.dump({"meta": meta, "figures": figures, "samples": all_samples, "framed_samples": framed,
                        "cycles": cycle_results}, out, indent=1)
         print(f"\nfigures written to {destination}", file=sys.stderr)
         finished = True
