@@ -1,8 +1,10 @@
 """Private displays: an X server, a window manager and a session's buses, one way for every test and the benchmark.
 
 Every child runs in a process group of its own and is stopped by that
-group's id; every wait has a timeout. Only the standard library is used, so
-that the benchmark can import this as it stands:
+group's id; every wait has a timeout. Only the standard library is used,
+but for the wait for a window manager's frame answer (python3-xlib, in the
+tests' and the benchmark's packages), so that the benchmark can import this
+as it stands:
 
     sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
     import display
