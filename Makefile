@@ -26,8 +26,8 @@ test: build sanitize-build windows
 	ctest --test-dir $(WINDOWS_BUILD)/handoff --output-on-failure -j $(JOBS) -L windows
 
 # Measures handoff against a plain-Qt peer, FLTK and GTK 3 peers and a bare-X
-# floor, on a bare and on desktop-like sessions of private Xvfbs, and prints
-# tables (bench/run.py); it passes or fails nothing.
+# floor, on bare and desktop-like private displays and under seven window
+# managers, and prints tables (bench/run.py); it passes or fails nothing.
 # BENCH_ARGS go to run.py, e.g. BENCH_ARGS="--rounds 40".
 bench: SETUP = bench
 bench: build
