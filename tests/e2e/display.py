@@ -133,6 +133,25 @@ def read_line(reader, what, child=None, timeout=WAIT):
     return line.decode().strip()
 
 
+def start_reporting(command, what, **options):
+    """Starts the server that command(fd) names, which writes one line to
+    the pipe fd once it is up, and returns the child and that line; a server
+    that does not say it is up is stopped."""
+    read, write = os.pipe()
+    try:
+        child = Child(command(write), pass_fds=(write,), **options)
+    except BaseException:
+        os.close(read)
+        raise
+    finally:
+        os.close(write)
+    try:
+        return child, read_line(read, what, child)
+    except BaseException:
+        child.stop()
+        raise
+
+
 def _log(logs, name):
     return open(os.path.join(logs, name), "a")
 
@@ -156,17 +175,11 @@ class XServer:
             # the entry names; clients look up theirs by the display number.
             run("xauth", "-q", "-f", self.auth, "add", ":0", "MIT-MAGIC-COOKIE-1", cookie)
             command += ["-auth", self.auth]
-        read, write = os.pipe()
+        self.child, number = start_reporting(lambda fd: [*command, *options, "-displayfd", str(fd)],
+                                             "Xvfb's display number", stderr=_log(logs, "xvfb.log"),
+                                             stdout=subprocess.DEVNULL)
+        self.display = ":" + number
         try:
-            self.child = Child([*command, *options, "-displayfd", str(write)], stderr=_log(logs, "xvfb.log"),
-                               stdout=subprocess.DEVNULL, pass_fds=(write,))
-        except BaseException:
-            os.close(read)
-            raise
-        finally:
-            os.close(write)
-        try:
-            self.display = ":" + read_line(read, "Xvfb's display number", self.child)
             if auth:
                 run("xauth", "-q", "-f", self.auth, "add", self.display, "MIT-MAGIC-COOKIE-1", cookie)
         except BaseException:
@@ -189,21 +202,10 @@ class SessionBus:
     """A D-Bus session bus of its own."""
 
     def __init__(self, logs, env=None, stderr=None):
-        read, write = os.pipe()
-        try:
-            self.child = Child(["dbus-daemon", "--session", "--nofork", f"--print-address={write}"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=stderr or _log(logs, "dbus.log"),
-                               pass_fds=(write,))
-        except BaseException:
-            os.close(read)
-            raise
-        finally:
-            os.close(write)
-        try:
-            self.address = read_line(read, "the session bus's address", self.child)
-        except BaseException:
-            self.child.stop()
-            raise
+        self.child, self.address = start_reporting(
+            lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"],
+            "the session bus's address", env=env, stdout=subprocess.DEVNULL,
+            stderr=stderr or _log(logs, "dbus.log"))
 
     @property
     def variables(self):
