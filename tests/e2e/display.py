@@ -335,6 +335,15 @@ menu "windowops"
 # font, and warns of every one it lacks but Latin-1.
 WINDOW_MANAGER_ENVIRONMENT = {"twm": {"LC_ALL": "C"}}
 
+# Files that a window manager finds in a home of its own, beside those it
+# makes there itself on its first start. fluxbox's style would set a
+# wallpaper; on a bare server the setter fails and puts up a message
+# window, and while it does, a click now and then reaches no program (the
+# first click of a run under a fluxbox just started opened nothing in 6 of
+# 20 runs, of either program; none of 24 without the wallpaper). Its
+# overlay, which it leaves as it finds it, keeps the style from setting one.
+HOME_FILES = {"fluxbox": {".fluxbox/overlay": "background: none\n"}}
+
 # Those that tell nothing on the root window of the windows they manage:
 # no EWMH client list, active window, frame extents or desktops.
 WITHOUT_EWMH = {"twm"}
@@ -434,6 +443,12 @@ class WindowManager:
                 f.write(CONFIGURATIONS[name])
         command = [config if part == "{config}" else part for part in WINDOW_MANAGERS[name]]
         env = dict(settings_environment(name, logs, env), **WINDOW_MANAGER_ENVIRONMENT.get(name, {}))
+        if name in HOME_FILES:
+            env["HOME"] = os.path.join(logs, f"{name}-home")
+            for path, text in HOME_FILES[name].items():
+                os.makedirs(os.path.dirname(os.path.join(env["HOME"], path)), exist_ok=True)
+                with open(os.path.join(env["HOME"], path), "w") as f:
+                    f.write(text)
         self.child = Child(command, env=env, stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
 
     def stop(self):
