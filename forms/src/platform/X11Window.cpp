@@ -77,6 +77,8 @@ namespace {
         xcb_window_t Root() const { return root_; }
         xcb_atom_t ExtentsAtom() const { return extentsAtom_; }
         bool PublishesExtents() const { return publishesExtents_; }
+        // A window of ours was put into Parent.
+        void Reparented(const X11Window& Window, xcb_window_t Parent);
 
         // What a window of this kind is shown with.
         Manager ManagerFor(bool Modal);
@@ -109,6 +111,9 @@ namespace {
         xcb_atom_t supportedAtom_ = XCB_ATOM_NONE;
         xcb_atom_t checkAtom_ = XCB_ATOM_NONE;
         xcb_window_t check_ = XCB_WINDOW_NONE; // the window manager's, which tells one from another
+        // A window manager takes the screen's windows: as the root said when
+        // last asked, or as it has since framed or let go a window of ours.
+        bool managed_ = true;
         bool publishesExtents_ = false;
         bool answers_ = false;
         // In device pixels, for windows that are not modal and for those
@@ -140,6 +145,7 @@ namespace {
         void StayAbove(QWidget*) override { }
 
         xcb_window_t Id() const { return widget_ ? xcb_window_t(widget_->internalWinId()) : 0; }
+        bool Shown() const { return widget_ && widget_->isVisible(); }
         // Something happened to the window on the X server.
         void Notice();
         void Destroyed();
@@ -190,6 +196,7 @@ namespace {
         // The root's properties tell when a window manager comes or goes.
         const auto attributes
             = Own(xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, root_), nullptr));
+        managed_ = !attributes || (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
         const uint32_t rootMask
             = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(x_, root_, XCB_CW_EVENT_MASK, &rootMask);
@@ -231,8 +238,11 @@ namespace {
     {
         const auto checkCookie = xcb_get_property(x_, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
         const auto supportedCookie = xcb_get_property(x_, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 4096);
+        const auto rootCookie = xcb_get_window_attributes(x_, root_);
         const auto checkReply = Own(xcb_get_property_reply(x_, checkCookie, nullptr));
         const auto supportedReply = Own(xcb_get_property_reply(x_, supportedCookie, nullptr));
+        if (const auto root = Own(xcb_get_window_attributes_reply(x_, rootCookie, nullptr)))
+            managed_ = root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
         const xcb_window_t check = checkReply && xcb_get_property_value_length(checkReply.get()) == 4
             ? *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()))
             : xcb_window_t(XCB_WINDOW_NONE);
@@ -274,9 +284,7 @@ namespace {
     Manager Connection::ManagerFor(bool Modal)
     {
         Manager manager;
-        const auto root
-            = Own(xcb_get_window_attributes_reply(x_, xcb_get_window_attributes(x_, root_), nullptr));
-        manager.Present = !root || (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        manager.Present = managed_;
         manager.PublishesExtents = publishesExtents_;
         // The answer may be in, its event not read yet: one look settles it.
         if (answers_ && !answered_)
@@ -290,6 +298,17 @@ namespace {
     void Connection::Learn(bool Modal, const QMargins& Frame)
     {
         learned_[Modal] = Frame;
+    }
+
+    void Connection::Reparented(const X11Window& Window, xcb_window_t Parent)
+    {
+        // Only a window manager puts a window into another. One that ends
+        // hands the windows it framed back to the root as they are, shown;
+        // a window hidden goes back to the root under one that stays.
+        if (Parent != root_)
+            managed_ = true;
+        else if (Window.Shown())
+            managed_ = false;
     }
 
     X11Window* Connection::Find(xcb_window_t Window) const
@@ -337,9 +356,12 @@ namespace {
             if ((window = Find(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window)))
                 window->Destroyed();
             return false;
-        case XCB_REPARENT_NOTIFY:
-            window = Find(reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window);
+        case XCB_REPARENT_NOTIFY: {
+            const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if ((window = Find(reparent->window)))
+                Reparented(*window, reparent->parent);
             break;
+        }
         case XCB_CONFIGURE_NOTIFY:
             window = Find(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
             break;
