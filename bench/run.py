@@ -71,7 +71,7 @@ START_ONLY = {
 }
 # handoff again with one of its start-up cuts left out, or all of them
 # (FORMS_START_CUTS names the cuts taken), each timed to the first drawing.
-CUTS = ("fonts", "input-method", "bus", "gtk-bridge")
+CUTS = ("fonts", "input-method", "bus", "gtk-bridge", "bus-ahead")
 VARIANTS = {f"handoff without {cut}": ",".join(other for other in CUTS if other != cut) for cut in CUTS}
 VARIANTS["handoff without cuts"] = ""
 VARIANTS["handoff with all cuts"] = None  # as it ships

@@ -23,7 +23,7 @@ StartCuts StartCuts::FromEnvironment()
         }
         return false;
     };
-    return { named("fonts"), named("input-method"), named("bus"), named("gtk-bridge") };
+    return { named("fonts"), named("input-method"), named("bus"), named("gtk-bridge"), named("bus-ahead") };
 }
 
 } // namespace forms::detail

@@ -1,8 +1,9 @@
-// Filling the toolkit's font database on a thread while the first window is built.
+// On a thread while the first window is built: the session bus connected, the font database filled.
 
 #include "Fonts.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QEvent>
 #include <QFontDatabase>
 #include <thread>
@@ -18,8 +19,16 @@ namespace forms::detail {
 // display lost meanwhile fails where it would without the thread.
 class FontsAwaited : public QObject {
 public:
-    FontsAwaited()
-        : thread_([] { QFontDatabase::families(); })
+    explicit FontsAwaited(bool ConnectBus)
+        : thread_([ConnectBus] {
+            // The toolkit's accessibility bridge connects to the session bus
+            // when the first window's first caption is set, and waits there
+            // for the bus; made here, the connection is ready for it, and
+            // the wait is not the main thread's.
+            if (ConnectBus)
+                QDBusConnection::sessionBus();
+            QFontDatabase::families();
+        })
     {
     }
     ~FontsAwaited() override { Await(); }
@@ -44,11 +53,11 @@ private:
     std::thread thread_;
 };
 
-FontsAwaited* LoadFontsAhead()
+FontsAwaited* LoadFontsAhead(bool ConnectBus)
 {
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
-    auto* fonts = new FontsAwaited;
+    auto* fonts = new FontsAwaited(ConnectBus);
     fonts->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(fonts);
     return fonts;

@@ -7,7 +7,7 @@
 
 namespace forms::detail {
 
-FontsAwaited* LoadFontsAhead()
+FontsAwaited* LoadFontsAhead(bool)
 {
     return nullptr;
 }

@@ -27,7 +27,7 @@ Startup::Startup(const std::string& ProgramName, const std::string& Title, bool 
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
     environment.Restore();
     if (cuts.Fonts)
-        fonts_ = LoadFontsAhead();
+        fonts_ = LoadFontsAhead(cuts.BusAhead);
     messages_->Started(DisplayLost);
 }
 
