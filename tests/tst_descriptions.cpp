@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QWidget>
+#include <describe/Loader.h>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
@@ -28,6 +29,12 @@ public:
 // Described by fixtures/TMisfitFixture.json, which names a property that
 // no form has.
 class TMisfitFixture : public TForm {
+public:
+    using TForm::TForm;
+};
+
+// Described by fixtures/TFontMisfitFixture.json, whose font has no height.
+class TFontMisfitFixture : public TForm {
 public:
     using TForm::TForm;
 };
@@ -574,6 +581,21 @@ private slots:
         const Failure misfit = FailureOf([] { return Create<TMisfitFixture>(nullptr); });
         QCOMPARE(misfit.Kind, u"EDescriptionError");
         QCOMPARE(misfit.Message, u"TMisfitFixture.json:4: Misfit.Colour: unknown property");
+    }
+
+    // What the application does once its main window is drawn: the
+    // descriptions read and their fonts made ahead. A description that
+    // cannot be made is left to fail, as before, when its form is made.
+    void descriptionsPreparedAheadFailOnlyWhenTheirFormIsMade()
+    {
+        detail::PrepareDescriptions();
+        const std::unique_ptr<TDescribedFixture> described(Create<TDescribedFixture>(nullptr));
+        QCOMPARE(Text(described->Caption()), u"Described");
+        const Failure misfit = FailureOf([] { return Create<TMisfitFixture>(nullptr); });
+        QCOMPARE(misfit.Message, u"TMisfitFixture.json:4: Misfit.Colour: unknown property");
+        const Failure font = FailureOf([] { return Create<TFontMisfitFixture>(nullptr); });
+        QCOMPARE(font.Kind, u"EDescriptionError");
+        QCOMPARE(font.Message, u"TFontMisfitFixture.json:4: FontMisfit.Font.Height: expected a whole number");
     }
 };
 

@@ -49,14 +49,44 @@ json::Value ReadDescription(std::string_view Text, const std::string& Source)
     return root;
 }
 
+namespace {
+
+    // The descriptions read so far, by class: they are the program's, for
+    // its life.
+    const Description& EmbeddedByName(const std::string& ClassName)
+    {
+        static std::map<std::string, Description, std::less<>> read;
+        if (const auto found = read.find(ClassName); found != read.end())
+            return found->second;
+        return read.emplace(ClassName, Embedded(ClassName)).first->second;
+    }
+
+} // namespace
+
 const Description& EmbeddedDescription(const std::type_info& Type)
 {
-    // The descriptions read so far, by type, which spares spelling out a
-    // class name for every form made: they are the program's, for its life.
-    static std::map<std::type_index, Description> read;
-    if (const auto found = read.find(Type); found != read.end())
-        return found->second;
-    return read.emplace(Type, Embedded(ClassNameOf(Type))).first->second;
+    // By type as well, which spares spelling out a class name for every
+    // form made.
+    static std::map<std::type_index, const Description*> byType;
+    if (const auto found = byType.find(Type); found != byType.end())
+        return *found->second;
+    const Description& description = EmbeddedByName(ClassNameOf(Type));
+    byType.emplace(Type, &description);
+    return description;
+}
+
+std::vector<const Description*> EmbeddedDescriptions()
+{
+    std::vector<const Description*> descriptions;
+    const ResourceDirectory classes(QStringLiteral(":/forms"));
+    for (const QString& className :
+        classes.isValid() && classes.isDir() ? classes.children() : QStringList()) {
+        try {
+            descriptions.push_back(&EmbeddedByName(className.toStdString()));
+        } catch (const Exception&) {
+        }
+    }
+    return descriptions;
 }
 
 } // namespace forms::detail

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace forms::detail {
 
@@ -22,5 +23,9 @@ json::Value ReadDescription(std::string_view Text, const std::string& Source);
 // for the process. Throws EResNotFound where the program holds none, or
 // more than one, and EParserError where it is not JSON.
 const Description& EmbeddedDescription(const std::type_info& Type);
+
+// Every description that the program holds, each read where it was not yet;
+// one that cannot be read is left out, to fail when its form is made.
+std::vector<const Description*> EmbeddedDescriptions();
 
 } // namespace forms::detail

@@ -10,11 +10,15 @@
 // property and value must be known; anything else is an error that names the
 // file, the line, the window, the component and the property.
 
+#include "Loader.h"
+
+#include "../Toolkit.h"
 #include "Catalogue.h"
 #include "Json.h"
 #include "Values.h"
 #include "Where.h"
 
+#include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
 #include <forms/Exceptions.h>
@@ -294,6 +298,28 @@ namespace {
     };
 
 } // namespace
+
+void PrepareDescriptions()
+{
+    // A font is made once it has been measured; the toolkit keeps what it
+    // made for the fonts asked for later.
+    const auto prepare = [](const json::Value& Object, const Description& Source) {
+        const json::Member* font = Object.Is(json::Type::Object) ? Object.Find("Font") : nullptr;
+        if (!font)
+            return;
+        try {
+            QFontMetrics(ToQFont(Font(font->Value, Where(Source.Source, Source.ClassName, font->Line))))
+                .height();
+        } catch (const Exception&) {
+        }
+    };
+    for (const Description* description : EmbeddedDescriptions()) {
+        prepare(description->Root, *description);
+        if (const json::Member* children = description->Root.Find("children"))
+            for (const json::Value& child : children->Value.Elements)
+                prepare(child, *description);
+    }
+}
 
 void LoadDescription(TCustomForm& Form)
 {
