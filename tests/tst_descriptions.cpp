@@ -33,7 +33,8 @@ public:
     using TForm::TForm;
 };
 
-// Described by fixtures/TFontMisfitFixture.json, whose font has no height.
+// Described by fixtures/TFontMisfitFixture.json, whose font gives a height
+// that is not a number.
 class TFontMisfitFixture : public TForm {
 public:
     using TForm::TForm;
