@@ -263,6 +263,29 @@ def subjects_of(session, binaries):
     return found
 
 
+def probe_run(command, env, session, name, index, failures, limit, required=()):
+    """One run of the probe: its figures, or None where it failed (or left
+    out one of the required figures), which is counted; more than limit
+    failures of one program end the environment's rounds."""
+    code, out, err = run(command, timeout=120, env=env)
+    result = json.loads(out) if code == 0 else None
+    missing = [key for key in required if result and result.get(key) is None]
+    if result is not None and not missing:
+        return result
+    failures[name] += 1
+    why = err.strip() if code != 0 else f"no settled frame for {', '.join(missing)}"
+    print(f"  {session.name}, {name}: run {index + 1} failed: {why}", file=sys.stderr)
+    if failures[name] > limit:
+        raise RuntimeError(f"{name} failed {failures[name]} times; see {session.workdir}/{name}.log")
+    return None
+
+
+def show_round(session, index, args, rounds):
+    total = args.warmup + rounds
+    print(f"  {session.name}: round {index + 1}/{total}" + (" (warm-up)" if index < args.warmup else ""),
+          file=sys.stderr, end="\r")
+
+
 def road(args, binaries, session):
     """Alternating runs of every subject in one session."""
     subjects = subjects_of(session, binaries)
@@ -277,14 +300,10 @@ def road(args, binaries, session):
             command = [binaries["probe"], mode, "--log", os.path.join(session.workdir, f"{name}.log")]
             if mode == "road" and name != "floor":
                 command += ["--changes", THIRD_TEXT]
-            code, out, err = run(command + ["--", binary], timeout=120, env=env)
-            if code != 0:
-                failures[name] += 1
-                print(f"  {session.name}, {name}: run {index + 1} failed: {err.strip()}", file=sys.stderr)
-                if failures[name] > max(3, args.runs // 10):
-                    raise RuntimeError(f"{name} failed {failures[name]} times; see {session.workdir}/{name}.log")
+            result = probe_run(command + ["--", binary], env, session, name, index, failures,
+                               max(3, args.runs // 10))
+            if result is None:
                 continue
-            result = json.loads(out)
             if mode == "road":
                 check_windows(name, result, problems)
             else:
@@ -302,8 +321,7 @@ def road(args, binaries, session):
             for key in keys:
                 samples[name][key].append(result[key])
             samples[name]["round"].append(index)
-        print(f"  {session.name}: round {index + 1}/{total}" + (" (warm-up)" if index < args.warmup else ""),
-              file=sys.stderr, end="\r")
+        show_round(session, index, args, args.runs)
     print(file=sys.stderr)
     problems = {f"{session.name}: {problem}" for problem in problems}
     return samples, problems, failures
@@ -320,15 +338,9 @@ def framed_road(args, binaries, session):
         for name in subjects if index % 2 == 0 else reversed(subjects):
             command = [binaries["probe"], "road", "--quiet", str(WINDOW_MANAGER_QUIET), "--changes", THIRD_TEXT,
                        "--log", os.path.join(session.workdir, f"{name}.log"), "--", binaries[name]]
-            code, out, err = run(command, timeout=120, env=session.env)
-            result = json.loads(out) if code == 0 else None
-            missing = [key for key in SETTLED_KEYS if result and result.get(key) is None]
-            if code != 0 or missing:
-                failures[name] += 1
-                why = err.strip() if code != 0 else f"no settled frame for {', '.join(missing)}"
-                print(f"  {session.name}, {name}: run {index + 1} failed: {why}", file=sys.stderr)
-                if failures[name] > max(3, args.framed_rounds // 5):
-                    raise RuntimeError(f"{name} failed {failures[name]} times; see {session.workdir}/{name}.log")
+            result = probe_run(command, session.env, session, name, index, failures,
+                               max(3, args.framed_rounds // 5), SETTLED_KEYS)
+            if result is None:
                 continue
             for key, (title, x, y, width, height) in WINDOWS.items():
                 shown = result[key]
@@ -345,8 +357,7 @@ def framed_road(args, binaries, session):
             for key in SETTLED_KEYS + ("start_to_paint_ms", "click_second_ms", "click_third_ms"):
                 samples[name][key].append(result[key])
             samples[name]["round"].append(index)
-        print(f"  {session.name}: round {index + 1}/{total}" + (" (warm-up)" if index < args.warmup else ""),
-              file=sys.stderr, end="\r")
+        show_round(session, index, args, args.framed_rounds)
     print(file=sys.stderr)
     problems = {f"{session.name}: {problem}" for problem in problems}
     return samples, problems, failures
