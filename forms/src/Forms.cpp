@@ -6,21 +6,31 @@
 #include "Text.h"
 #include "Toolkit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QThread>
 #include <QWidget>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 
 namespace forms {
 
-// Destroys a released form when the event loop deletes the token.
+// Destroys a released form when the event loop deletes the token: once
+// control is back in the loop that ran the handler that released it, or in
+// an outer one, never in a loop started later. The toolkit's deferred
+// deletion keeps to that but for a deletion asked while no loop runs, which
+// some of its versions carry out in the next loop to run, a nested one too.
+// Handed such a deletion, the token asks again once that loop has nothing
+// to do: asked from there, between events, it waits for that loop to end.
 class ReleaseToken final : public QObject {
 public:
     explicit ReleaseToken(TCustomForm* Form)
         : form_(Form)
+        , depth_(QThread::currentThread()->loopLevel())
     {
+        deleteLater();
     }
     ~ReleaseToken() override
     {
@@ -36,9 +46,38 @@ public:
         delete this;
     }
 
+protected:
+    bool event(QEvent* Event) override
+    {
+        if (Event->type() == QEvent::DeferredDelete && QThread::currentThread()->loopLevel() > depth_) {
+            AskAgainWhenIdle();
+            return true;
+        }
+        return QObject::event(Event);
+    }
+
 private:
+    void AskAgainWhenIdle()
+    {
+        if (idle_)
+            return;
+        const auto ask = [this] {
+            QObject::disconnect(idle_);
+            QObject::disconnect(quit_);
+            // Not deleteLater, which asks only once in a token's life.
+            QCoreApplication::postEvent(this, new QDeferredDeleteEvent);
+        };
+        idle_ = QObject::connect(QAbstractEventDispatcher::instance(),
+            &QAbstractEventDispatcher::aboutToBlock, this, ask, Qt::DirectConnection);
+        // A program that ends from within that loop ends it with nothing left to do.
+        quit_ = QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, ask);
+    }
+
     TCustomForm* form_;
+    const int depth_; // of the event loops running when the form was released
     bool firing_ = false;
+    QMetaObject::Connection idle_; // while it waits for that loop to have nothing to do
+    QMetaObject::Connection quit_;
 };
 
 namespace {
@@ -190,9 +229,6 @@ void TCustomForm::Release()
     if (state_->Release)
         return;
     state_->Release = new ReleaseToken(this);
-    // Deferred deletion waits for the event loop that is running the
-    // current handler, not for one entered later inside it.
-    state_->Release->deleteLater();
 }
 
 bool TCustomForm::CloseRequested()
