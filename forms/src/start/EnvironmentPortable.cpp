@@ -5,8 +5,8 @@
 namespace forms::detail {
 
 // The toolkit's own platform, variables and signals serve as they are.
-StartEnvironment::StartEnvironment(const StartCuts&) { }
+StartEnvironment::StartEnvironment(const StartCuts&) {}
 
-void StartEnvironment::Restore() { }
+void StartEnvironment::Restore() {}
 
 } // namespace forms::detail

@@ -12,6 +12,6 @@ FontsAwaited* LoadFontsAhead(bool)
     return nullptr;
 }
 
-void AwaitFonts(FontsAwaited*) { }
+void AwaitFonts(FontsAwaited*) {}
 
 } // namespace forms::detail
