@@ -52,7 +52,6 @@ WINDOWS = {
 }
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
-WINDOW_ROLES = {"frame", "window"}
 # How far a place or size may be off: rounding, a pixel or two.
 SLACK = 2
 
@@ -107,7 +106,7 @@ class Handoff:
     def accessible_button(self, title):
         caption, _ = WINDOWS[title]["button"]
         for child in ACCESSIBILITY.children(self.accessible_window(title)):
-            if ACCESSIBILITY.role(child) == "push button" and ACCESSIBILITY.name(child) == caption:
+            if ACCESSIBILITY.role(child) == ACCESSIBILITY.PUSH_BUTTON and ACCESSIBILITY.name(child) == caption:
                 return child
         raise Failure(f"{title} has no accessible push button named {caption!r}")
 
@@ -118,7 +117,7 @@ class Handoff:
         wx, wy, _, _ = ACCESSIBILITY.extents(window)
         (left, top), _ = WINDOWS["Form2"]["labels"][name]
         found = [child for child in ACCESSIBILITY.children(window)
-                 if ACCESSIBILITY.role(child) == "label"
+                 if ACCESSIBILITY.role(child) == ACCESSIBILITY.LABEL
                  and ACCESSIBILITY.extents(child)[:2] == (wx + left, wy + top)]
         if len(found) != 1:
             raise Failure(f"{len(found)} accessible labels at {name}'s place ({left}, {top}) in Form2")
@@ -266,12 +265,12 @@ class Layout(unittest.TestCase):
             with self.subTest(window=title):
                 found = measured[title]
                 self.assertEqual(found["frame"], design["frame"], f"{title}'s outer frame (left, top, width, height)")
-                self.assertIn(found["role"], WINDOW_ROLES, f"{title}'s accessible role")
+                self.assertIn(found["role"], ACCESSIBILITY.WINDOW_ROLES, f"{title}'s accessible role")
                 self.assertEqual(found["extents"], found["client"], f"{title}'s accessible extents")
 
                 caption, place = design["button"]
-                expected = {("push button", caption): place}
-                expected.update({("label", text): (left, top) for (left, top), text in design["labels"].values()})
+                expected = {(ACCESSIBILITY.PUSH_BUTTON, caption): place}
+                expected.update({(ACCESSIBILITY.LABEL, text): (left, top) for (left, top), text in design["labels"].values()})
                 self.assertEqual(set(found["controls"]), set(expected), f"{title}'s controls (role, name)")
                 _, _, width, height = found["client"]
                 for key, rect in found["controls"].items():
@@ -452,11 +451,11 @@ class Accessibility(unittest.TestCase):
     def test_screen_reader_reads_and_presses(self):
         handoff = Handoff(self.addCleanup)
         form1 = handoff.accessible_window("Form1")
-        self.assertIn(ACCESSIBILITY.role(form1), WINDOW_ROLES)
+        self.assertIn(ACCESSIBILITY.role(form1), ACCESSIBILITY.WINDOW_ROLES)
 
         ACCESSIBILITY.press(handoff.accessible_button("Form1"))
         handoff.window("Form2")
-        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), WINDOW_ROLES)
+        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), ACCESSIBILITY.WINDOW_ROLES)
 
         # Pressing Call Form2 again while Form2 is open opens nothing.
         ACCESSIBILITY.press(handoff.accessible_button("Form1"))

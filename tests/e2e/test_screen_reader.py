@@ -120,7 +120,7 @@ class Bus(unittest.TestCase):
         def probe():
             buttons = [child for _, name, window in self.accessibility.windows(self.app) if name == title
                        for child in self.accessibility.children(window)
-                       if self.accessibility.role(child) == "push button"]
+                       if self.accessibility.role(child) == self.accessibility.PUSH_BUTTON]
             return buttons[0] if len(buttons) == 1 else None
         self.accessibility.press(wait_for(f"the button of {title}", probe))
 
@@ -137,7 +137,7 @@ class Bus(unittest.TestCase):
             return sorted(self.accessibility.name(relation.get_target(i)) for relation in label.get_relation_set()
                           if relation.get_relation_type() == kind for i in range(relation.get_n_targets()))
         found = {self.accessibility.name(child): (related(child, kinds.LABEL_FOR), related(child, kinds.LABELLED_BY))
-                 for child in self.accessibility.children(self.form2) if self.accessibility.role(child) == "label"}
+                 for child in self.accessibility.children(self.form2) if self.accessibility.role(child) == self.accessibility.LABEL}
         self.assertEqual(found, {"x": (["I "], []), "y": (["love "], []), "z": (["you  "], []),
                                  "I ": ([], ["x"]), "love ": ([], ["y"]), "you  ": ([], ["z"])})
 
