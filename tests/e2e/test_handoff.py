@@ -5,6 +5,7 @@ the X server and through the accessibility interface.
 run_e2e.py sets PROGRAM, DESKTOP and ACCESSIBILITY before the tests run.
 """
 
+import os
 import re
 import unittest
 
@@ -52,6 +53,7 @@ WINDOWS = {
 }
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
+GTK_LEAKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sanitize", "gtk-theme.supp")
 # How far a place or size may be off: rounding, a pixel or two.
 SLACK = 2
 
@@ -476,7 +478,9 @@ class Accessibility(unittest.TestCase):
     def test_one_application_on_gnome(self):
         # On GNOME the toolkit takes its look from GTK, which must not put
         # an empty application of the same name before the screen reader.
-        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME"})
+        # GTK's own leaks are let through (the file says which, and why).
+        leaks = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={GTK_LEAKS}"]))
+        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME", "LSAN_OPTIONS": leaks})
 
         def registered():
             found = [(app.name, app.childCount) for app in ACCESSIBILITY.applications(handoff.program.pid)]
