@@ -1,6 +1,6 @@
 // What the start sets for the toolkit's start where the system needs nothing of it.
 
-#include "Environment.h"
+#include "start/Environment.h"
 
 namespace forms::detail {
 

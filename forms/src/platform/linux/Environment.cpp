@@ -1,7 +1,8 @@
 // What the start sets for the toolkit's start on Linux: the platform, the variables, SIGPIPE.
 
-#include "Cuts.h"
-#include "Environment.h"
+#include "start/Environment.h"
+
+#include "start/Cuts.h"
 
 #include <csignal>
 #include <cstdlib>
