@@ -7,7 +7,7 @@
 
 namespace forms::detail {
 
-FontsAwaited* LoadFontsAhead(bool)
+FontsAwaited* LoadFontsAhead()
 {
     return nullptr;
 }
