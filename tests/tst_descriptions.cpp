@@ -9,7 +9,7 @@
 
 #include <QApplication>
 #include <QWidget>
-#include <describe/Loader.h>
+#include <describe/ReadAhead.h>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>

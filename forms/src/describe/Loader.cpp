@@ -19,7 +19,6 @@
 #include "Values.h"
 #include "Where.h"
 
-#include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
 #include <forms/Exceptions.h>
@@ -299,28 +298,6 @@ namespace {
     };
 
 } // namespace
-
-void PrepareDescriptions()
-{
-    // A font is made once it has been measured; the toolkit keeps what it
-    // made for the fonts asked for later.
-    const auto prepare = [](const json::Value& Object, const Description& Source) {
-        const json::Member* font = Object.Is(json::Type::Object) ? Object.Find("Font") : nullptr;
-        if (!font)
-            return;
-        try {
-            QFontMetrics(ToQFont(Font(font->Value, Where(Source.Source, Source.ClassName, font->Line))))
-                .height();
-        } catch (const Exception&) {
-        }
-    };
-    for (const Description* description : EmbeddedDescriptions()) {
-        prepare(description->Root, *description);
-        if (const json::Member* children = description->Root.Find("children"))
-            for (const json::Value& child : children->Value.Elements)
-                prepare(child, *description);
-    }
-}
 
 void LoadDescription(TCustomForm& Form)
 {

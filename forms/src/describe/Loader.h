@@ -1,5 +1,5 @@
 #pragma once
-// The loader's entry: a form built from its description; and what it does ahead of the forms it builds.
+// The loader's entry: a form built from its description.
 
 #include <string_view>
 
@@ -14,11 +14,5 @@ namespace forms::detail {
 // EDescriptionError.
 void LoadDescription(TCustomForm& Form);
 void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source);
-
-// Reads every description the program holds and makes ready the fonts they
-// name, so that the first form made of each finds them: for when the event
-// loop has nothing else to do. A description that cannot be read is left to
-// fail when its form is made.
-void PrepareDescriptions();
 
 } // namespace forms::detail
