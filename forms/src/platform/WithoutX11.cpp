@@ -5,8 +5,7 @@ namespace forms::platform {
 
 std::unique_ptr<Window> MakeWindow(QWidget& Widget, std::function<void()> Destroyed)
 {
-    WatchDestroyed(Widget, std::move(Destroyed));
-    return std::make_unique<GenericWindow>(Widget);
+    return std::make_unique<GenericWindow>(Widget, std::move(Destroyed));
 }
 
 } // namespace forms::platform
