@@ -5,7 +5,7 @@
 namespace forms::detail {
 
 // The toolkit's own platform, variables and signals serve as they are.
-StartEnvironment::StartEnvironment(const StartCuts&) { }
+StartEnvironment::StartEnvironment() { }
 
 void StartEnvironment::Restore() { }
 

@@ -8,7 +8,7 @@
 
 namespace forms::detail {
 
-FontsAwaited* LoadFontsAhead(bool)
+FontsAwaited* LoadFontsAhead()
 {
     return nullptr;
 }
