@@ -5,8 +5,8 @@
 namespace forms::detail {
 
 // The toolkit's own platform, variables and signals serve as they are.
-StartEnvironment::StartEnvironment() { }
+StartEnvironment::StartEnvironment() {}
 
-void StartEnvironment::Restore() { }
+void StartEnvironment::Restore() {}
 
 } // namespace forms::detail

@@ -13,6 +13,6 @@ FontsAwaited* LoadFontsAhead()
     return nullptr;
 }
 
-void AwaitFonts(FontsAwaited*) { }
+void AwaitFonts(FontsAwaited*) {}
 
 } // namespace forms::detail

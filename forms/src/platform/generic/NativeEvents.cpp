@@ -3,7 +3,7 @@
 
 namespace forms::platform {
 
-void Start() { }
+void Start() {}
 
 // The toolkit tells a broken connection by a fatal message alone.
 bool DisplayLost()

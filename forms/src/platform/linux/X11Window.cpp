@@ -143,7 +143,7 @@ namespace {
         // Not on X11: with GNOME's attach-modal-dialogs on, mutter would put
         // a transient modal window in the middle of its parent, off its
         // place; the window managers have the modality from the toolkit.
-        void StayAbove(QWidget*) override { }
+        void StayAbove(QWidget*) override {}
 
         xcb_window_t Id() const { return widget_ ? xcb_window_t(widget_->internalWinId()) : 0; }
         bool Shown() const { return widget_ && widget_->isVisible(); }
