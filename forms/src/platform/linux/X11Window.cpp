@@ -1,7 +1,7 @@
 // The window module on X11: the connection's one watch of X events, and each window's placement on it.
-#include "GenericWindow.h"
 #include "Placement.h"
-#include "Window.h"
+#include "platform/GenericWindow.h"
+#include "platform/Window.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // What a window module that watches no native events answers: the toolkit tells the rest itself.
-#include "Window.h"
+#include "platform/Window.h"
 
 namespace forms::platform {
 
