@@ -57,6 +57,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.dont_write_bytecode = True
+import design  # noqa: E402  the designed windows, from the program's descriptions
 import display  # noqa: E402  the private displays, shared with the end-to-end tests
 
 SUBJECTS = {
@@ -104,15 +105,13 @@ WINDOW_MANAGER_ENVIRONMENTS = {
 # 20 ms), so that a settled frame is the last one.
 WINDOW_MANAGER_QUIET = 0.1
 SETTLED_KEYS = ("start_to_settled_ms", "click_second_settled_ms", "click_third_settled_ms")
-# The designed windows: caption, frame place and outer size. Without a window
-# manager the outer size is the client size.
-WINDOWS = {
-    "main": ("Form1", 121, 110, 696, 480),
-    "second": ("Form2", 81, 154, 344, 406),
-    "third": ("Form3", 456, 159, 239, 292),
-}
-# Where the second window's third text is; the road changes it to "myself".
-THIRD_TEXT = "114,228,120,29"
+# The designed windows, as the descriptions give them: caption, frame place
+# and outer size. Without a window manager the outer size is the client size.
+WINDOWS = {key: (window["caption"], *window["frame"])
+           for key, window in zip(("main", "second", "third"), design.WINDOWS.values())}
+# Where the second window's third text starts, and room for what the road
+# changes it to ("myself"), at the label's designed height.
+THIRD_TEXT = "{},{},120,29".format(*design.WINDOWS["Form2"]["labels"]["Label6"][0])
 
 running = []  # every process started here, for the clean-up
 
@@ -357,7 +356,8 @@ def framed_road(args, binaries, session):
 
 # Where each window's drawing has an edge that the end-to-end tests' sampler
 # can see: its button's left side, half-way down.
-EDGES = {"Form1": (180, 162), "Form2": (84, 90), "Form3": (36, 90)}
+EDGES = {name: (window["button"][1][0], window["button"][1][1] + window["button"][1][3] // 2)
+         for name, window in design.WINDOWS.items()}
 STEPS = (("Form1", "start_to_settled_ms"), ("Form2", "click_second_settled_ms"), ("Form3", "click_third_settled_ms"))
 
 
