@@ -12,19 +12,14 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+sys.dont_write_bytecode = True  # leave the source tree as it is
+import design  # noqa: E402  the designed windows, from the descriptions
 
-# The designed outer frames: left, top, width, height.
-DESIGNED = {
-    "Form1": (121, 110, 696, 480),
-    "Form2": (81, 154, 344, 406),
-    "Form3": (456, 159, 239, 292),
-}
-# Buttons by their window, as the descriptions place them in the client area.
-BUTTONS = {
-    "Call Form2": ("Form1", 180, 150, 75, 25),
-    "call Form3": ("Form2", 84, 78, 75, 25),
-    "Yuo Change Myself": ("Form3", 36, 78, 163, 25),
-}
+# The designed outer frames (left, top, width, height) and the buttons by
+# their window, as the descriptions place them in the client area.
+DESIGNED = {name: window["frame"] for name, window in design.WINDOWS.items()}
+BUTTONS = {window["button"][0]: (name, *window["button"][1]) for name, window in design.WINDOWS.items()}
 
 
 class Road:
