@@ -54,6 +54,58 @@ namespace {
         return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
     }
 
+    // How far in from each side of a frame window with an alpha channel its
+    // pixels are not opaque yet, along the middle of that side and at most
+    // Margins: a shadow drawn around the frame (weston's is 32 pixels
+    // wide), which is no part of the frame a user sees. None while nothing
+    // of the frame has been drawn.
+    std::optional<QMargins> Shadow(
+        xcb_connection_t* X, xcb_window_t Frame, const QSize& Size, const QMargins& Margins)
+    {
+        const int middleX = Size.width() / 2;
+        const int middleY = Size.height() / 2;
+        // Each side from the outside in: the strip's rectangle, and whether
+        // its pixels run towards the frame's edge.
+        const struct {
+            QRect Strip;
+            bool Inward;
+        } sides[] = {
+            { QRect(0, middleY, Margins.left(), 1), true },
+            { QRect(middleX, 0, 1, Margins.top()), true },
+            { QRect(Size.width() - Margins.right(), middleY, Margins.right(), 1), false },
+            { QRect(middleX, Size.height() - Margins.bottom(), 1, Margins.bottom()), false },
+        };
+        xcb_get_image_cookie_t cookies[std::size(sides)];
+        for (size_t i = 0; i < std::size(sides); ++i) {
+            const QRect& strip = sides[i].Strip;
+            cookies[i]
+                = xcb_get_image(X, XCB_IMAGE_FORMAT_Z_PIXMAP, Frame, int16_t(strip.x()), int16_t(strip.y()),
+                    uint16_t(std::max(0, strip.width())), uint16_t(std::max(0, strip.height())), ~0u);
+        }
+        const bool lsbFirst = xcb_get_setup(X)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        int shadow[std::size(sides)] = {};
+        bool drawn = false;
+        for (size_t i = 0; i < std::size(sides); ++i) {
+            const auto image = Own(xcb_get_image_reply(X, cookies[i], nullptr));
+            const int count = image && image->depth == 32 ? xcb_get_image_data_length(image.get()) / 4 : 0;
+            const uint8_t* data = image ? xcb_get_image_data(image.get()) : nullptr;
+            const int length = std::max(0, std::max(sides[i].Strip.width(), sides[i].Strip.height()));
+            shadow[i] = length;
+            for (int step = 0; step < std::min(count, length); ++step) {
+                const int pixel = sides[i].Inward ? step : length - 1 - step;
+                const uint8_t alpha = data[4 * pixel + (lsbFirst ? 3 : 0)];
+                if (alpha == 0xff) {
+                    shadow[i] = step;
+                    drawn = true;
+                    break;
+                }
+            }
+        }
+        if (!drawn)
+            return std::nullopt;
+        return QMargins(shadow[0], shadow[1], shadow[2], shadow[3]);
+    }
+
     QRect Scaled(const QRect& Rect, double Ratio)
     {
         const auto scale = [Ratio](int Value) { return int(std::lround(Value * Ratio)); };
@@ -559,6 +611,13 @@ namespace {
         look.FrameWindow = QMargins(look.Client.left() - around.left(), look.Client.top() - around.top(),
             around.right() - look.Client.right(), around.bottom() - look.Client.bottom());
         look.FrameWindowAtOrigin = outer->x == 0 && outer->y == 0;
+        if (outer->depth == 32) {
+            if (const std::optional<QMargins> shadow
+                = Shadow(x, frame, QSize(outer->width, outer->height), *look.FrameWindow))
+                look.FrameWindow = *look.FrameWindow - *shadow;
+            else
+                look.FrameWindow.reset();
+        }
         return look;
     }
 
