@@ -28,9 +28,16 @@ icon=$work/handoff.ico
 wrestool -x --type=14 "$folder/handoff.exe" >"$icon"
 check "its icon has the sizes 16 to 256" \
     test "$(icotool -l "$icon" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')" = "16 32 48 64 128 256 "
-for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
-    check "$plugin is where Qt looks for it" test -f "$folder/$plugin"
-done
+check "platforms/qwindows.dll is where Qt looks for it" test -f "$folder/platforms/qwindows.dll"
+# The vista style's plugin has the name of its Qt: qwindowsvistastyle up to
+# 6.6, qmodernwindowsstyle from 6.7.
+vista_style_alone() {
+    case $(cd "$folder/styles" && ls) in
+    qwindowsvistastyle.dll | qmodernwindowsstyle.dll) ;;
+    *) return 1 ;;
+    esac
+}
+check "the vista style's plugin, alone, is where Qt looks for it" vista_style_alone
 while IFS= read -r binary; do
     check "${binary#"$folder/"} is stripped" \
         test -z "$(x86_64-w64-mingw32-objdump -h "$binary" | grep -E '\.debug_|\.stab')"
