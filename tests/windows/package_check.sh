@@ -63,9 +63,16 @@ check "its manifest asks for Common Controls 6" manifest_has \
     version 6.0.0.0
 check "its manifest runs it as the user who starts it" manifest_has \
     asm3:trustInfo/asm3:security/asm3:requestedPrivileges/asm3:requestedExecutionLevel level asInvoker
-for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll; do
-    check "$plugin is where Qt looks for it" test -f "$folder/$plugin"
-done
+check "platforms/qwindows.dll is where Qt looks for it" test -f "$folder/platforms/qwindows.dll"
+# The vista style's plugin has the name of its Qt: qwindowsvistastyle up to
+# 6.6, qmodernwindowsstyle from 6.7.
+vista_style_alone() {
+    case $(cd "$folder/styles" && ls) in
+    qwindowsvistastyle.dll | qmodernwindowsstyle.dll) ;;
+    *) return 1 ;;
+    esac
+}
+check "the vista style's plugin, alone, is where Qt looks for it" vista_style_alone
 while IFS= read -r binary; do
     check "${binary#"$folder/"} is stripped" \
         test -z "$(x86_64-w64-mingw32-objdump -h "$binary" | grep -E '\.debug_|\.stab')"
