@@ -13,8 +13,9 @@ Qt loads its GTK 3 platform theme) with the screen reader on and off;
 KDE-like with the screen reader on. "Screen reader on" is what a running
 screen reader makes the accessibility bus say: org.a11y.Status IsEnabled and
 ScreenReaderEnabled. The subjects: handoff, the peer, the floor (bare only),
-one-window FLTK and GTK 3 programs (start only) and handoff with each of its
-start-up cuts left out in turn (FORMS_START_CUTS). On the bare server it
+one-window FLTK and GTK 3 programs (start only) and, with --baseline, the
+handoff of another build (start only), to weigh a change of the layer's
+start against the build before it. On the bare server it
 also times opening and closing the second window a thousand times and
 counts the allocation calls per open/close cycle with a preloaded counter
 (bench-alloc-count). Then it profiles the start of handoff and of the peer
@@ -34,7 +35,7 @@ and the window drawn there, counting only the window's own drawing
 It prints tables; it asserts nothing, and no test runs it.
 
     python3 bench/run.py [--build build] [--rounds 20] [--framed-rounds 20] [--environments bare,...,openbox,...]
-                         [--cycles 1000]
+                         [--cycles 1000] [--handoff OTHER/bin/handoff] [--baseline BASE/bin/handoff]
 """
 
 import argparse
@@ -69,12 +70,10 @@ START_ONLY = {
     "fltk": "bench-fltk",
     "gtk": "bench-gtk",
 }
-# handoff again with one of its start-up cuts left out, or all of them
-# (FORMS_START_CUTS names the cuts taken), each timed to the first drawing.
-CUTS = ("fonts", "input-method", "bus", "gtk-bridge", "bus-ahead")
-VARIANTS = {f"handoff without {cut}": ",".join(other for other in CUTS if other != cut) for cut in CUTS}
-VARIANTS["handoff without cuts"] = ""
-VARIANTS["handoff with all cuts"] = None  # as it ships
+# With --baseline, the handoff of another build, and handoff and the peer
+# once more, all timed to the first drawing of the main window alone, side by
+# side in the same rounds.
+BASELINE_SUBJECTS = ("baseline, start only", "handoff, start only", "peer, start only")
 # The environments, each on an X server and, but for the bare one, a D-Bus
 # session with the accessibility bus of its own. "screen reader on" is what a
 # running screen reader makes the accessibility bus say: org.a11y.Status
@@ -251,15 +250,8 @@ def subjects_of(session, binaries):
     bare = "DBUS_SESSION_BUS_ADDRESS" not in session.env
     found = [(name, "road", binaries[name], session.env) for name in SUBJECTS if name != "floor" or bare]
     found += [(name, "start", binaries[name], session.env) for name in START_ONLY if binaries.get(name)]
-    gnome = session.env.get("XDG_CURRENT_DESKTOP") == "GNOME"
-    for name, cuts in VARIANTS.items():
-        # With a session bus there is no autolaunch to leave out; away from
-        # GNOME no GTK starts whose bridge could be left out.
-        if (bare or name != "handoff without bus") and (gnome or name != "handoff without gtk-bridge"):
-            env = dict(session.env) if cuts is None else dict(session.env, FORMS_START_CUTS=cuts)
-            found.append((name, "start", binaries["handoff"], env))
-    # The cuts are compared with the peer timed the same way.
-    found.append(("peer, start only", "start", binaries["peer"], session.env))
+    if binaries.get("baseline"):
+        found += [(name, "start", binaries[name.split(",")[0]], session.env) for name in BASELINE_SUBJECTS]
     return found
 
 
@@ -696,9 +688,9 @@ def cell(stats, unit):
             f"({fmt(stats['min'], unit)}-{fmt(stats['max'], unit)})")
 
 
-def paired_ratio(samples, key, other):
-    """Per round, handoff over the other subject: the pairs ran side by side."""
-    left = dict(zip(samples["handoff"]["round"], samples["handoff"][key]))
+def paired_ratio(samples, key, other, name="handoff"):
+    """Per round, handoff (or name) over the other subject: the pairs ran side by side."""
+    left = dict(zip(samples[name]["round"], samples[name][key]))
     right = dict(zip(samples[other]["round"], samples[other][key]))
     ratios = [left[r] / right[r] for r in left if r in right and right[r] > 0]
     return summary(ratios) if ratios else None
@@ -778,22 +770,21 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
     lines += markdown(table)
     add("")
 
-    # Each start-up cut left out in turn, side by side in the same rounds.
-    add("handoff's start-up cuts, cold start to first paint, start only (median ms; over the peer's, "
-        "timed the same way):")
-    names = list(VARIANTS)
-    table = [["environment", "peer"] + [name.replace("handoff ", "") for name in names] + ["measured"]]
-    for env_name, samples in all_samples.items():
-        peer = median_of(samples, "peer, start only", "start_to_paint_ms")
-        row = [env_name, f"{peer:.2f}"]
-        for name in names:
-            value = median_of(samples, name, "start_to_paint_ms")
-            row.append(f"{value:.2f} ({value / peer:.3f})" if value else "-")
-        table.append(row + [measured])
-        figures["environments"][env_name]["cuts"] = {
-            name: median_of(samples, name, "start_to_paint_ms") for name in names}
-    lines += markdown(table)
-    add("")
+    # The other build's start beside this one's, in the same rounds.
+    if args.baseline:
+        add(f"handoff against the baseline build ({args.baseline}), cold start to first paint, start only "
+            f"(median ms; over the peer's, timed the same way; per-round ratio handoff/baseline):")
+        table = [["environment", "peer", "baseline", "handoff", "handoff/baseline", "measured"]]
+        for env_name, samples in all_samples.items():
+            peer, base, own = (median_of(samples, name, "start_to_paint_ms") for name in
+                               ("peer, start only", "baseline, start only", "handoff, start only"))
+            paired = paired_ratio(samples, "start_to_paint_ms", "baseline, start only", "handoff, start only")
+            table.append([env_name, f"{peer:.2f}", f"{base:.2f} ({base / peer:.3f})", f"{own:.2f} ({own / peer:.3f})",
+                          f"{own / base:.3f} ({paired['median']:.3f} [{paired['q1']:.3f}-{paired['q3']:.3f}])",
+                          measured])
+            figures["environments"][env_name]["baseline"] = {"peer": peer, "baseline": base, "handoff": own}
+        lines += markdown(table)
+        add("")
 
     samples = all_samples["bare"]
     if cycle_results:
@@ -970,6 +961,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the CMake build directory")
     parser.add_argument("--handoff", help="the handoff to measure, from another build (default: BUILD/bin/handoff); "
                                           "the peers and the probe stay those of BUILD")
+    parser.add_argument("--baseline", help="the handoff of another build (a given commit's, say), whose start is "
+                                           "timed beside this build's in the rounds without a window manager")
     parser.add_argument("--runs", "--rounds", type=int, default=20,
                         help="measured rounds per environment, each running every subject once")
     parser.add_argument("--warmup", type=int, default=2, help="unmeasured rounds first")
@@ -1023,6 +1016,10 @@ def main():
         binaries["handoff"] = os.path.abspath(args.handoff)
         if not os.access(binaries["handoff"], os.X_OK):
             parser.error(f"{args.handoff} is not an executable")
+    if args.baseline:
+        binaries["baseline"] = os.path.abspath(args.baseline)
+        if not os.access(binaries["baseline"], os.X_OK):
+            parser.error(f"{args.baseline} is not an executable")
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")

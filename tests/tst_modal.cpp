@@ -4,13 +4,13 @@
 #include "Fixture.h"
 #include "TestSupport.h"
 
+#include <FormWindow.h>
 #include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 #include <forms/Exceptions.h>
-#include <platform/Window.h>
 
 using test::TFixture;
 
@@ -374,7 +374,7 @@ void ModalTest::aHeldKeyClicksOnce()
 static void DestroyedByAnotherClient(TFixture* Form)
 {
     QVERIFY(Form->Handle()->internalWinId());
-    forms::platform::DestroyedOutside(*Form->Handle());
+    static_cast<forms::FormWindow*>(Form->Handle())->Screen().DestroyedOutside();
 }
 
 void ModalTest::aWindowDestroyedByAnotherClientCountsAsClosed()

@@ -1,6 +1,7 @@
 // A form's toolkit window: it paints the form's colour and hands close requests and its loss to the form.
 #pragma once
 
+#include "FormState.h"
 #include "Toolkit.h"
 
 #include <QCloseEvent>
@@ -22,6 +23,8 @@ public:
     }
 
     TCustomForm& Form() const { return form_; }
+    // Where the window module keeps it on the screen.
+    platform::Window& Screen() const { return *form_.state_->Window; }
 
     // Another client has destroyed the window on the screen. What the
     // toolkit holds of it goes too, so that showing the form again makes a

@@ -6,25 +6,40 @@
 #include "Text.h"
 #include "Toolkit.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
+#include <QThread>
 #include <QWidget>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 
 namespace forms {
 
-// Destroys a released form when the event loop deletes the token.
+// Destroys a released form once control is back in the event loop that ran
+// the handler that released it, or in an outer one, never in a loop started
+// later. The toolkit's deferred deletion keeps to that but for a deletion
+// asked while no loop runs, which some of its versions carry out in the next
+// loop to run, a nested one too. So the token has a stand-in deleted later
+// in its place, and when that comes too deep, it has another deleted once
+// that loop has nothing to do: asked from there, between events, the
+// deletion waits for that loop to end.
 class ReleaseToken final : public QObject {
 public:
     explicit ReleaseToken(TCustomForm* Form)
         : form_(Form)
+        , depth_(QThread::currentThread()->loopLevel())
     {
+        AskDeletion();
     }
     ~ReleaseToken() override
     {
         firing_ = true;
+        if (standIn_) {
+            QObject::disconnect(standIn_, nullptr, this, nullptr);
+            delete standIn_;
+        }
         delete form_;
     }
     // The form goes first, by another way.
@@ -37,8 +52,35 @@ public:
     }
 
 private:
+    void AskDeletion()
+    {
+        QObject::disconnect(idle_);
+        QObject::disconnect(quit_);
+        standIn_ = new QObject;
+        QObject::connect(standIn_, &QObject::destroyed, this, [this] { StandInDeleted(); });
+        standIn_->deleteLater();
+    }
+
+    void StandInDeleted()
+    {
+        standIn_ = nullptr;
+        if (QThread::currentThread()->loopLevel() <= depth_) {
+            delete this;
+            return;
+        }
+        idle_ = QObject::connect(QAbstractEventDispatcher::instance(),
+            &QAbstractEventDispatcher::aboutToBlock, this, [this] { AskDeletion(); });
+        // A program that ends from within that loop ends it with nothing to do.
+        quit_ = QObject::connect(
+            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { AskDeletion(); });
+    }
+
     TCustomForm* form_;
+    const int depth_; // of the event loops running when the form was released
     bool firing_ = false;
+    QObject* standIn_ = nullptr; // deleted later in the token's place
+    QMetaObject::Connection idle_; // while it waits for that loop to have nothing to do
+    QMetaObject::Connection quit_;
 };
 
 namespace {
@@ -190,9 +232,6 @@ void TCustomForm::Release()
     if (state_->Release)
         return;
     state_->Release = new ReleaseToken(this);
-    // Deferred deletion waits for the event loop that is running the
-    // current handler, not for one entered later inside it.
-    state_->Release->deleteLater();
 }
 
 bool TCustomForm::CloseRequested()

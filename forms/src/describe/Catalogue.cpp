@@ -70,9 +70,9 @@ const Description& EmbeddedDescription(const std::type_info& Type)
     static std::map<std::type_index, const Description*> byType;
     if (const auto found = byType.find(Type); found != byType.end())
         return *found->second;
-    const Description& description = EmbeddedByName(ClassNameOf(Type));
-    byType.emplace(Type, &description);
-    return description;
+    const Description* description = &EmbeddedByName(ClassNameOf(Type));
+    byType.emplace(Type, description);
+    return *description;
 }
 
 std::vector<const Description*> EmbeddedDescriptions()

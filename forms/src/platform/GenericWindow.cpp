@@ -5,8 +5,9 @@
 
 namespace forms::platform {
 
-GenericWindow::GenericWindow(QWidget& Widget)
-    : widget_(&Widget)
+GenericWindow::GenericWindow(QWidget& Widget, std::function<void()> Destroyed)
+    : Window(std::move(Destroyed))
+    , widget_(&Widget)
 {
 }
 

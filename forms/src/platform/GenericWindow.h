@@ -10,7 +10,7 @@ namespace forms::platform {
 
 class GenericWindow final : public Window {
 public:
-    explicit GenericWindow(QWidget& Widget);
+    GenericWindow(QWidget& Widget, std::function<void()> Destroyed);
 
     void ShowAt(const QRect& Outer) override;
     void ShowAgain() override;

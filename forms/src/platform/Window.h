@@ -1,7 +1,7 @@
 // The window module: a form's top-level window on the screen, and what the window system says of it.
 #pragma once
 
-#include <QtGlobal>
+#include <QObject>
 #include <functional>
 #include <memory>
 
@@ -15,7 +15,9 @@ namespace forms::platform {
 // in the window's device-independent pixels, on the screen.
 class Window {
 public:
-    Window() = default;
+    // Destroyed is called from the event loop when another program has
+    // destroyed the window on the screen.
+    explicit Window(std::function<void()> Destroyed);
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     virtual ~Window() = default;
@@ -29,19 +31,21 @@ public:
     virtual void MoveTo(const QRect& Outer) = 0;
     // The window that this one, modal, is to stay above; null for none.
     virtual void StayAbove(QWidget* Owner) = 0;
+
+    // Another program has destroyed the window on the screen: the window
+    // system's notice comes here, a test's may. Destroyed is called once
+    // the toolkit is done reading its events, unless this window has gone
+    // by then.
+    void DestroyedOutside();
+
+private:
+    std::function<void()> destroyed_;
+    QObject calls_; // the receiver of the deferred call, which goes with this
 };
 
-// The module's window for Widget, a top-level one. Destroyed is called from
-// the event loop when another program has destroyed the window on the
-// screen.
+// The module's window for Widget, a top-level one, with the Destroyed of
+// its Window.
 std::unique_ptr<Window> MakeWindow(QWidget& Widget, std::function<void()> Destroyed);
-
-// Hands the loss of Widget's window on the screen, destroyed by another
-// program, to the Destroyed given for it, from the event loop. The window
-// system's notice comes here; a test's may.
-void DestroyedOutside(QWidget& Widget);
-// For the modules' MakeWindow.
-void WatchDestroyed(QWidget& Widget, std::function<void()> Destroyed);
 
 // Once the toolkit is up: watches the window system's events and asks the
 // window manager its frame, so that the first window finds the answer.

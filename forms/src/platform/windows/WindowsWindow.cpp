@@ -1,7 +1,7 @@
 // The window module on Windows: outer frames as GetWindowRect reports them.
 //
 // Each is placed before the window is shown.
-#include "Window.h"
+#include "platform/Window.h"
 
 #include <QPointer>
 #include <QRect>
@@ -20,8 +20,9 @@ namespace {
     // size always have.
     class WindowsWindow final : public Window {
     public:
-        explicit WindowsWindow(QWidget& Widget)
-            : widget_(&Widget)
+        WindowsWindow(QWidget& Widget, std::function<void()> Destroyed)
+            : Window(std::move(Destroyed))
+            , widget_(&Widget)
         {
         }
 
@@ -76,8 +77,7 @@ namespace {
 
 std::unique_ptr<Window> MakeWindow(QWidget& Widget, std::function<void()> Destroyed)
 {
-    WatchDestroyed(Widget, std::move(Destroyed));
-    return std::make_unique<WindowsWindow>(Widget);
+    return std::make_unique<WindowsWindow>(Widget, std::move(Destroyed));
 }
 
 } // namespace forms::platform

@@ -1,7 +1,7 @@
 // The window module on X11: the connection's one watch of X events, and each window's placement on it.
-#include "GenericWindow.h"
 #include "Placement.h"
-#include "Window.h"
+#include "platform/GenericWindow.h"
+#include "platform/Window.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -70,7 +70,8 @@ namespace {
         explicit Connection(xcb_connection_t* Connection);
         ~Connection() override;
 
-        // The one of the application, made with it; none away from X11.
+        // The one of the application, made on first use and owned by it;
+        // none away from X11.
         static Connection* Of(QCoreApplication* Application);
 
         xcb_connection_t* X() const { return x_; }
@@ -133,7 +134,7 @@ namespace {
     // Placement and the X server.
     class X11Window final : public QObject, public Window {
     public:
-        X11Window(QWidget& Widget, Connection& Connection);
+        X11Window(QWidget& Widget, Connection& Connection, std::function<void()> Destroyed);
         ~X11Window() override;
 
         void ShowAt(const QRect& Outer) override;
@@ -142,13 +143,12 @@ namespace {
         // Not on X11: with GNOME's attach-modal-dialogs on, mutter would put
         // a transient modal window in the middle of its parent, off its
         // place; the window managers have the modality from the toolkit.
-        void StayAbove(QWidget*) override { }
+        void StayAbove(QWidget*) override {}
 
         xcb_window_t Id() const { return widget_ ? xcb_window_t(widget_->internalWinId()) : 0; }
         bool Shown() const { return widget_ && widget_->isVisible(); }
         // Something happened to the window on the X server.
         void Notice();
-        void Destroyed();
 
     protected:
         bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -170,7 +170,6 @@ namespace {
     Connection::Connection(xcb_connection_t* X)
         : x_(X)
     {
-        setObjectName(QStringLiteral("forms::platform::Connection"));
         // The screen that the toolkit took from the display's name.
         int display = 0;
         int screen = 0;
@@ -219,15 +218,17 @@ namespace {
 
     Connection* Connection::Of(QCoreApplication* Application)
     {
+        // The application's child: it goes with the application, and a new
+        // application gets one of its own.
+        static QPointer<Connection> made;
         if (!Application)
             return nullptr;
-        if (auto* found = Application->findChild<Connection*>(
-                QStringLiteral("forms::platform::Connection"), Qt::FindDirectChildrenOnly))
-            return found;
+        if (made && made->parent() == Application)
+            return made;
         xcb_connection_t* x = ToolkitConnection();
         if (!x)
             return nullptr;
-        auto* made = new Connection(x);
+        made = new Connection(x);
         made->setParent(Application);
         return made;
     }
@@ -354,7 +355,7 @@ namespace {
             // windowclose does); the toolkit notices only that it has been
             // unmapped.
             if ((window = Find(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window)))
-                window->Destroyed();
+                window->DestroyedOutside();
             return false;
         case XCB_REPARENT_NOTIFY: {
             const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
@@ -390,8 +391,9 @@ namespace {
         return false;
     }
 
-    X11Window::X11Window(QWidget& Widget, Connection& Connection)
-        : widget_(&Widget)
+    X11Window::X11Window(QWidget& Widget, Connection& Connection, std::function<void()> Destroyed)
+        : Window(std::move(Destroyed))
+        , widget_(&Widget)
         , connection_(&Connection)
     {
         connection_->Add(this);
@@ -437,12 +439,6 @@ namespace {
     {
         const double ratio = widget_->windowHandle() ? widget_->windowHandle()->devicePixelRatio() : 1;
         Do(placement_.Move(Scaled(Outer, ratio)));
-    }
-
-    void X11Window::Destroyed()
-    {
-        if (widget_)
-            DestroyedOutside(*widget_);
     }
 
     // A window held from drawing looks at once, before the toolkit draws;
@@ -590,10 +586,9 @@ namespace {
 
 std::unique_ptr<Window> MakeWindow(QWidget& Widget, std::function<void()> Destroyed)
 {
-    WatchDestroyed(Widget, std::move(Destroyed));
     if (Connection* connection = Connection::Of(QCoreApplication::instance()))
-        return std::make_unique<X11Window>(Widget, *connection);
-    return std::make_unique<GenericWindow>(Widget);
+        return std::make_unique<X11Window>(Widget, *connection, std::move(Destroyed));
+    return std::make_unique<GenericWindow>(Widget, std::move(Destroyed));
 }
 
 void Start()
