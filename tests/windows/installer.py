@@ -85,14 +85,13 @@ def main():
     parser.add_argument("--build", required=True, help="the Windows build, whose stage the installer packed")
     parser.add_argument("--helper", required=True, help="window_rects.exe")
     parser.add_argument("--icons", required=True, help="data/icons")
-    parser.add_argument("--holder", required=True, help="hold_desktop.exe")
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
 
     session = os.path.abspath(args.session)
     subprocess.run([os.path.join(HERE, "wine-session"), session, "stop"], check=True)
     subprocess.run(["rm", "-rf", session], check=True)
-    subprocess.run([os.path.join(HERE, "wine-session"), session, "start", "96", args.holder], check=True)
+    subprocess.run([os.path.join(HERE, "wine-session"), session, "start"], check=True)
     failures = []
 
     def check(what, ok, detail=""):
