@@ -2,6 +2,9 @@
 // in between: the benchmark's peer. It has the same places, outer sizes,
 // captions, fonts, colours, texts, window type and modal behaviour as
 // handoff, so that what handoff costs beyond it is what its layer costs.
+// Built as bench-plain with PEER_PLACES_NOTHING, it is the program a naive
+// port would be: each window only moved and resized to the designed
+// numbers, its frame left wherever the window manager puts it.
 
 #include <QApplication>
 #include <QDialog>
@@ -57,6 +60,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+#ifndef PEER_PLACES_NOTHING
         if (watched == this->windowHandle() && event->type() == QEvent::Expose) {
             const QSize client = frame_.size().shrunkBy(this->windowHandle()->frameMargins());
             if (client != this->size())
@@ -64,6 +68,7 @@ protected:
             if (this->frameGeometry().topLeft() != frame_.topLeft())
                 this->move(frame_.topLeft());
         }
+#endif
         return Base::eventFilter(watched, event);
     }
 
