@@ -4,6 +4,9 @@
 // handoff, so that what handoff costs beyond it is what its layer costs.
 // The places, sizes, captions and font sizes are those of the program's
 // descriptions (design.h, generated from them).
+// Built as bench-plain with PEER_PLACES_NOTHING, it is the program a naive
+// port would be: each window only moved and resized to the designed
+// numbers, its frame left wherever the window manager puts it.
 
 #include "design.h"
 
@@ -75,6 +78,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+#ifndef PEER_PLACES_NOTHING
         if (watched == this->windowHandle() && event->type() == QEvent::Expose) {
             const QSize client = frame_.size().shrunkBy(this->windowHandle()->frameMargins());
             if (client != this->size())
@@ -82,6 +86,7 @@ protected:
             if (this->frameGeometry().topLeft() != frame_.topLeft())
                 this->move(frame_.topLeft());
         }
+#endif
         return Base::eventFilter(watched, event);
     }
 

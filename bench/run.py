@@ -65,6 +65,9 @@ SUBJECTS = {
     "peer": "bench-peer",
     "floor": "bench-floor",
 }
+# The peer that places nothing (bench-plain): it runs only in the rows
+# under window managers, beside the peer that fixes its frames up.
+PLAIN = {"plain": "bench-plain"}
 # Further peers that only show the main window: they are timed to its first
 # drawing, for the cold-start table.
 START_ONLY = {
@@ -237,7 +240,8 @@ def check_windows(name, mode, result, problems):
     the road changed the second window's text and the program ended well."""
     for key, (title, x, y, width, height) in WINDOWS.items() if mode == "road" else [("main", WINDOWS["main"])]:
         shown = result.get(key)
-        if shown and (shown["title"], *shown["outer"]) != (title, x, y, width, height):
+        # The plain peer's frames are wherever the window manager put them.
+        if shown and name != "plain" and (shown["title"], *shown["outer"]) != (title, x, y, width, height):
             outer = shown["outer"]
             problems.add(f"{name}: {shown['title']}'s outer frame is {outer[0]},{outer[1]} {outer[2]}x{outer[3]}, "
                          f"not {x},{y} {width}x{height}")
@@ -287,7 +291,8 @@ def road(args, binaries, session, framed=False):
     the peer, the order swapped every round, timed to each window's settled
     frame as well."""
     if framed:
-        subjects = [(name, "road", binaries[name], session.env) for name in ("handoff", "peer")]
+        subjects = [(name, "road", binaries[name], session.env) for name in ("handoff", "peer", "plain")
+                    if binaries.get(name)]
         runs, limit, required = args.framed_rounds, max(3, args.framed_rounds // 5), SETTLED_KEYS
         waits = ["--quiet", str(WINDOW_MANAGER_QUIET)]
     else:
@@ -851,6 +856,27 @@ def framed_report(args, framed, failures, problems, meta):
         table.append(row + [measured])
     lines += markdown(table)
     lines.append("")
+    lines.append("Against the peer that places nothing (bench-plain: each window only moved and resized to the "
+                 "designed numbers), same rounds; cells: handoff / plain medians, ratio of medians (median [IQR] "
+                 "of per-round ratios):")
+    lines.append("")
+    plain = [table[0]]
+    for env_name, samples in framed.items():
+        row = [WINDOW_MANAGER_ENVIRONMENTS[env_name]["label"]]
+        for key in SETTLED_KEYS:
+            if not samples["handoff"][key] or not samples["plain"][key]:
+                row.append("-")
+                continue
+            left, right = summary(samples["handoff"][key]), summary(samples["plain"][key])
+            ratio = left["median"] / right["median"]
+            paired = paired_ratio(samples, key, "plain")
+            row.append(f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = {ratio:.2f} "
+                       f"({paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])")
+            figures[env_name].setdefault(key, {}).update(
+                {"plain": right, "handoff_over_plain": ratio, "paired_plain": paired})
+        plain.append(row + [measured])
+    lines += markdown(plain)
+    lines.append("")
     lines.append("Also measured under them (medians, handoff / peer, ms): to the first drawing of the window, "
                  "which a later move or resize may follow:")
     for env_name, samples in framed.items():
@@ -973,7 +999,7 @@ def main():
         signal.signal(number, on_signal)
 
     bindir = os.path.join(args.build, "bin")
-    binaries = {name: os.path.join(bindir, file) for name, file in SUBJECTS.items()}
+    binaries = {name: os.path.join(bindir, file) for name, file in {**SUBJECTS, **PLAIN}.items()}
     binaries["probe"] = os.path.join(bindir, "bench-probe")
     binaries["alloc-count"] = os.path.join(bindir, "libbench-alloc-count.so")
     missing = [path for path in binaries.values() if not os.path.exists(path)]
@@ -988,7 +1014,7 @@ def main():
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")
-        subprocess.run(["cmake", "--build", args.build, "--target", "handoff", "bench-peer", "bench-floor",
+        subprocess.run(["cmake", "--build", args.build, "--target", "handoff", "bench-peer", "bench-plain", "bench-floor",
                         "bench-probe", "bench-alloc-count"], check=True)
     # The other toolkits' peers are built where their packages are there.
     for name, file in START_ONLY.items():

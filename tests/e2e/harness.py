@@ -78,6 +78,7 @@ class Desktop:
         os.environ.update(self.display.variables)
         self.screen = screens - 1
         self.tree = None
+        self.tiling = window_manager in display.TILING
         try:
             # Without EWMH, the X server's window tree tells what the window
             # manager did.
@@ -190,10 +191,48 @@ class Desktop:
         if self.tree:
             self.tree.sync(self.size, wait_for)
             return
+        if self.window_manager in display.FIXED_DESKTOPS:
+            from Xlib import display as xlib_display
+            import xtree
+            tree = xtree.Tree(xlib_display.Display())
+            try:
+                tree.sync(self.size, wait_for)
+            finally:
+                tree.connection.close()
+            return
+        if self.window_manager == "i3":
+            self._i3_sync()
+            return
         count = self.desktops()
         for wanted in (count + 1, count):
             run("wmctrl", "-n", str(wanted))
             wait_for(f"the window manager to show {wanted} desktops", lambda: self.desktops() == wanted)
+
+    def _i3_sync(self):
+        """i3's own synchronisation (I3_SYNC): it answers a client message
+        to the root, in turn, with the same message to the window named."""
+        import secrets
+        from Xlib import X, display as xlib_display
+        from Xlib.protocol import event
+        connection = xlib_display.Display()
+        try:
+            root = connection.screen().root
+            window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            atom = connection.intern_atom("I3_SYNC")
+            value = secrets.randbits(31)
+            root.send_event(event.ClientMessage(window=root, client_type=atom, data=(32, [window.id, value, 0, 0, 0])),
+                            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            connection.flush()
+
+            def answered():
+                while connection.pending_events():
+                    got = connection.next_event()
+                    if got.type == X.ClientMessage and got.client_type == atom and got.data[1][1] == value:
+                        return True
+                return False
+            wait_for("i3 to answer a synchronisation", answered)
+        finally:
+            connection.close()
 
     # What a person does
 
@@ -268,7 +307,8 @@ class Program:
             found = [window for window, name in self.windows() if name == title]
             if len(found) > 1:
                 raise Failure(f"{len(found)} windows titled {title!r}: {self.titles()}")
-            if found and self.desktop.viewable(found[0]) and self.desktop.frame_extents(found[0]):
+            if found and self.desktop.viewable(found[0]) and (self.desktop.tiling
+                                                             or self.desktop.frame_extents(found[0])):
                 return found[0]
             return None
         return wait_for(f"window {title!r} of pid {self.pid}", probe, timeout)

@@ -145,10 +145,11 @@ class Handoff:
         designed = tuple(round(self.scale * v) for v in WINDOWS[title]["frame"])
 
         def where():
-            frame = DESKTOP.frame_geometry(window)
+            # Under a tiling window manager the frame is its own.
+            frame = None if DESKTOP.tiling else DESKTOP.frame_geometry(window)
             client = DESKTOP.client_geometry(window)
             seen = ACCESSIBILITY.extents(self.accessible_window(title))
-            near = all(abs(a - e) <= SLACK for a, e in zip(frame, designed)) and \
+            near = (DESKTOP.tiling or all(abs(a - e) <= SLACK for a, e in zip(frame, designed))) and \
                 all(abs(a - e) <= SLACK for a, e in zip(seen, client))
             return near or (frame, client, seen)
 
