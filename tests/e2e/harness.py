@@ -203,6 +203,10 @@ class Desktop:
         if self.window_manager == "i3":
             self._i3_sync()
             return
+        if self.window_manager == "sway":
+            # It answers from the loop in which it handles its Xwayland.
+            run("swaymsg", "-t", "get_version")
+            return
         count = self.desktops()
         for wanted in (count + 1, count):
             run("wmctrl", "-n", str(wanted))
@@ -242,8 +246,31 @@ class Desktop:
 
     def move_pointer(self, x, y, *then):
         """Moves the pointer to x, y on the desktop's screen, then does what
-        follows (xdotool's commands): xdotool's own choice is the first."""
+        follows (xdotool's commands): xdotool's own choice is the first.
+        Under sway, through its seat, as a user's pointer."""
+        if self.window_manager == "sway":
+            # Set puts it there without a word to a program that holds the
+            # pointer; a move is what a pointer does.
+            if getattr(self, "_cursor", None) is None:
+                self._seat("cursor", "set", str(x - 1), str(y))
+                self._cursor = (x - 1, y)
+            self._seat("cursor", "move", str(x - self._cursor[0]), str(y - self._cursor[1]))
+            self._cursor = (x, y)
+            for command, button in zip(then[::2], then[1::2]):
+                for action in {"click": ("press", "release"), "mousedown": ("press",),
+                               "mouseup": ("release",)}[command]:
+                    self._seat("cursor", action, f"button{button}")
+            return
         run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then)
+
+    def mouse_up(self):
+        if self.window_manager == "sway":
+            self._seat("cursor", "release", "button1")
+        else:
+            run("xdotool", "mouseup", "1")
+
+    def _seat(self, *command):
+        run("swaymsg", "--", "seat", "seat0", *command)
 
     def key(self, *keys):
         run("xdotool", "key", "--delay", "30", *keys)
@@ -258,6 +285,9 @@ class Desktop:
             x, y, width, _ = self.client_geometry(window)
             self.move_pointer(x + width // 2, y - top // 2)
             self.tree.close(window)
+            return
+        if self.window_manager == "sway":
+            run("swaymsg", f"[id={window}]", "kill")
             return
         run("wmctrl", "-i", "-c", hex(window))
 
