@@ -529,10 +529,13 @@ class Compositor:
 
 class Sway:
     """sway, which refuses to run as root, as the unprivileged user nobody,
-    on an Xvfb of its own through its X11 back end, so that its seat has a
-    pointer that its own commands move and press (swaymsg seat seat0
-    cursor ...). Its Xwayland lets root's clients in; the command it runs at
-    its start writes down that display and sway's socket."""
+    on an Xvfb of its own through its X11 back end, whose pointer and
+    keyboard are the compositor's input: XTEST there reaches the program
+    through sway, as a user's input does. (Its seat's own cursor commands
+    put the pointer elsewhere without a word to a program that holds it,
+    so a press cannot be slid off a button.) Its Xwayland lets root's
+    clients in; the command it runs at its start writes down that display
+    and sway's socket."""
 
     OUTPUT = "1280x1024"
 
@@ -567,6 +570,7 @@ class Sway:
             self.stop()
             raise
         self.variables = {"DISPLAY": display, "SWAYSOCK": socket}
+        self.input_display = self.outer.display
 
     def stop(self):
         if getattr(self, "child", None):

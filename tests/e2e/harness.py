@@ -79,6 +79,10 @@ class Desktop:
         self.screen = screens - 1
         self.tree = None
         self.tiling = window_manager in display.TILING
+        # Where XTEST input goes: the compositor's own X server, where it
+        # reads its input from one, else the program's.
+        outer = getattr(self.display.server, "input_display", None)
+        self.input_env = dict(os.environ, DISPLAY=outer) if outer else None
         try:
             # Without EWMH, the X server's window tree tells what the window
             # manager did.
@@ -247,33 +251,14 @@ class Desktop:
     def move_pointer(self, x, y, *then):
         """Moves the pointer to x, y on the desktop's screen, then does what
         follows (xdotool's commands): xdotool's own choice is the first.
-        Under sway, through its seat, as a user's pointer."""
-        if self.window_manager == "sway":
-            # Set puts it there without a word to a program that holds the
-            # pointer; a move is what a pointer does.
-            if getattr(self, "_cursor", None) is None:
-                self._seat("cursor", "set", str(x - 1), str(y))
-                self._cursor = (x - 1, y)
-            self._seat("cursor", "move", str(x - self._cursor[0]), str(y - self._cursor[1]))
-            self._cursor = (x, y)
-            for command, button in zip(then[::2], then[1::2]):
-                for action in {"click": ("press", "release"), "mousedown": ("press",),
-                               "mouseup": ("release",)}[command]:
-                    self._seat("cursor", action, f"button{button}")
-            return
-        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then)
+        Where the compositor has input devices of its own, through them."""
+        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then, env=self.input_env)
 
     def mouse_up(self):
-        if self.window_manager == "sway":
-            self._seat("cursor", "release", "button1")
-        else:
-            run("xdotool", "mouseup", "1")
-
-    def _seat(self, *command):
-        run("swaymsg", "--", "seat", "seat0", *command)
+        run("xdotool", "mouseup", "1", env=self.input_env)
 
     def key(self, *keys):
-        run("xdotool", "key", "--delay", "30", *keys)
+        run("xdotool", "key", "--delay", "30", *keys, env=self.input_env)
 
     def close(self, window):
         """The window manager's close, as its close box does. twm has none:
