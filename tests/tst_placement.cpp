@@ -19,6 +19,7 @@ namespace {
 struct Behaviour {
     bool Present = true; // there is a window manager
     bool Frames = true; // it frames windows at all (one that hangs does not)
+    bool Reparents = true; // into a frame window of its own, before it maps a window
     bool AnswersBeforeMap = false; // it has answered the frame request when the first window is shown
     bool PublishesExtents = true; // else the frame is only its frame window
     bool ExtentsAfterMap = false; // publishes them only once the window is mapped and shown
@@ -138,7 +139,7 @@ private:
     void Map()
     {
         // Reparented into its frame first, unmapped, and told nothing.
-        framed_ = true;
+        framed_ = wm_.Reparents;
         Notice();
         client_.translate(wm_.ShiftAtMap);
         if (wm_.FrameAtRequest)
@@ -322,6 +323,12 @@ void PlacementTest::windowsComeOutAtTheirFrames_data()
     frameAtMove.Frame = QMargins(2, 22, 2, 2);
     frameAtMove.FrameAtMove = true;
     QTest::newRow("puts the frame where a mapped client asks") << frameAtMove << false << false;
+    // sway's: its compositor draws the frame; X sees none.
+    Behaviour frameless;
+    frameless.Reparents = false;
+    frameless.PublishesExtents = false;
+    frameless.Frame = QMargins();
+    QTest::newRow("maps without a frame window") << frameless << true << false;
     Behaviour hangs;
     hangs.Frames = false;
     QTest::newRow("a window manager that frames nothing") << hangs << false << true;

@@ -79,6 +79,10 @@ class Desktop:
         self.screen = screens - 1
         self.tree = None
         self.tiling = window_manager in display.TILING
+        # Where XTEST input goes: the compositor's own X server, where it
+        # reads its input from one, else the program's.
+        outer = getattr(self.display.server, "input_display", None)
+        self.input_env = dict(os.environ, DISPLAY=outer) if outer else None
         try:
             # Without EWMH, the X server's window tree tells what the window
             # manager did.
@@ -203,6 +207,10 @@ class Desktop:
         if self.window_manager == "i3":
             self._i3_sync()
             return
+        if self.window_manager == "sway":
+            # It answers from the loop in which it handles its Xwayland.
+            run("swaymsg", "-t", "get_version")
+            return
         count = self.desktops()
         for wanted in (count + 1, count):
             run("wmctrl", "-n", str(wanted))
@@ -242,11 +250,15 @@ class Desktop:
 
     def move_pointer(self, x, y, *then):
         """Moves the pointer to x, y on the desktop's screen, then does what
-        follows (xdotool's commands): xdotool's own choice is the first."""
-        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then)
+        follows (xdotool's commands): xdotool's own choice is the first.
+        Where the compositor has input devices of its own, through them."""
+        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then, env=self.input_env)
+
+    def mouse_up(self):
+        run("xdotool", "mouseup", "1", env=self.input_env)
 
     def key(self, *keys):
-        run("xdotool", "key", "--delay", "30", *keys)
+        run("xdotool", "key", "--delay", "30", *keys, env=self.input_env)
 
     def close(self, window):
         """The window manager's close, as its close box does. twm has none:
@@ -258,6 +270,9 @@ class Desktop:
             x, y, width, _ = self.client_geometry(window)
             self.move_pointer(x + width // 2, y - top // 2)
             self.tree.close(window)
+            return
+        if self.window_manager == "sway":
+            run("swaymsg", f"[id={window}]", "kill")
             return
         run("wmctrl", "-i", "-c", hex(window))
 

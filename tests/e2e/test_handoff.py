@@ -204,7 +204,7 @@ class Handoff:
             DESKTOP.move_pointer(cx + 2, cy + 2)
             wait_for(f"the button of {title} to show the press withdrawn",
                      lambda: "pressed" not in ACCESSIBILITY.states(button))
-            harness.run("xdotool", "mouseup", "1")
+            DESKTOP.mouse_up()
         DESKTOP.sync_window_manager()
 
     def measure(self):

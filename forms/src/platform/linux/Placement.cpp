@@ -159,6 +159,16 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
     actions.LearnedFrameAtRequest = frameAtRequest;
     switch (state_) {
     case State::Fitting: {
+        if (!frame && !Look.Framed && !Look.Extents) {
+            // Mapped in no frame window, which a window manager puts a
+            // window into before it maps it, and told no frame: one that
+            // frames nothing in X (sway's, whose compositor draws the
+            // frame) has put it where it is to stand.
+            actions.Learned = QMargins();
+            actions.Draw = true;
+            state_ = State::Settled;
+            return actions;
+        }
         if (!frame)
             return actions; // not framed yet
         if (*frame == frame_ && Near(Look.Client, asked_)) {
