@@ -7,7 +7,9 @@ the road (road.py) with nothing but its own folder; while it runs, the
 installer and the uninstaller change nothing (the installer ends with
 status 3); the silent uninstall leaves nothing of it behind; and an install
 over an earlier version leaves one program, one entry and none of the
-earlier version's files."""
+earlier version's files; and taken page by page with Enter, the installer
+shows the licence, the folder and a last page whose "Run handoff" starts
+the program, and names no NSIS."""
 
 import argparse
 import glob
@@ -75,6 +77,50 @@ def earlier_installer(build, work):
                     f"-DWIZARD={os.path.join(build, 'stage', 'wizard.bmp')}", f"-DOUTFILE={setup}", NSI],
                    check=True)
     return setup
+
+
+def windows(env, helper):
+    """The titled top-level windows (window_rects.exe): title, then the
+    outer frame's x, y, width and height."""
+    out = subprocess.run(["wine", helper], env=env, capture_output=True, text=True, timeout=60).stdout
+    # NSIS ends its caption with a space.
+    return [(line.split("\t")[0].strip(), *(int(v) for v in line.split("\t")[1].split()))
+            for line in out.splitlines() if line.count("\t") >= 2]
+
+
+def wait_window(env, helper, title, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if any(w[0] == title for w in windows(env, helper)):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def read_window(env, helper, title, shot, until, timeout=30):
+    """What OCR reads in the window once it shows the text UNTIL (or the
+    timeout is up); its screenshot goes to SHOT."""
+    deadline = time.monotonic() + timeout
+    read = ""
+    while time.monotonic() < deadline:
+        found = [w for w in windows(env, helper) if w[0] == title]
+        if found:
+            _, x, y, width, height = found[0]
+            subprocess.run(["import", "-window", "root", shot], env=env, check=True)
+            crop = shot.replace(".png", "-crop.png")
+            subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-colorspace", "Gray",
+                            "-resize", "300%", crop], check=True)
+            read = " ".join(subprocess.run(["tesseract", crop, "-"], capture_output=True, text=True,
+                                           env=env).stdout.split())
+            if until in read:
+                return read
+        time.sleep(0.5)
+    return read
+
+
+def entry_version(setup):
+    """The version in handoff-VERSION-setup.exe."""
+    return os.path.basename(setup).split("-")[1]
 
 
 def main():
@@ -193,8 +239,7 @@ def main():
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             deadline = time.monotonic() + 30
-            while time.monotonic() < deadline and "Form1\t" not in subprocess.run(
-                    ["wine", args.helper], env=env, capture_output=True, text=True, timeout=60).stdout:
+            while time.monotonic() < deadline and not any(w[0] == "Form1" for w in windows(env, args.helper)):
                 time.sleep(0.2)
             files, registered = state_of(folder), entry()
             status = wine(args.setup, "/S")
@@ -226,8 +271,9 @@ def main():
         status = wine(args.setup, "/S")
         check("the install over it ends with status 0", status == 0, f"status {status}")
         values = entry() or {}
-        check("one Apps entry is left, this version's", len(entries()) == 1 and values.get("DisplayVersion") ==
-              os.path.basename(args.setup).split("-")[1], f"{entries()}, {values.get('DisplayVersion')}")
+        check("one Apps entry is left, this version's",
+              len(entries()) == 1 and values.get("DisplayVersion") == entry_version(args.setup),
+              f"{entries()}, {values.get('DisplayVersion')}")
         check("one program is left", programs() == [os.path.join(folder, "handoff.exe")], str(programs()))
         check("with this version's files and none of the earlier one's", files_under(folder) == expected,
               f"more {sorted(files_under(folder) - expected)}, missing {sorted(expected - files_under(folder))}")
@@ -235,6 +281,36 @@ def main():
         after = user_files()
         check("after a restart the upgrade's uninstall has left no file behind", after <= before,
               str(sorted(after - before)))
+
+        # As a person installs it: the pages, read off the screen, taken
+        # with Enter (I Agree, Install, Finish), and the last page's "Run
+        # handoff", ticked, starting the program.
+        setup = subprocess.Popen(["wine", args.setup], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            title = f"handoff {entry_version(args.setup)} Setup"
+            for page, words in (("licence", ["License Agreement", "I Agree"]),
+                                ("folder", ["Choose Install Location", "Install"]),
+                                # Its "Run handoff" box, with the focus's
+                                # dotted frame, OCR does not read: what it
+                                # does is checked instead.
+                                ("last", ["Completing handoff", "Finish"])):
+                read = read_window(env, args.helper, title, os.path.join(args.shots, f"setup-{page}.png"),
+                                   words[0])
+                check(f"the {page} page shows {words}", all(w in read for w in words), repr(read))
+                check(f"the {page} page names no NSIS", "Nullsoft" not in read and "NSIS" not in read)
+                subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+            started = wait_window(env, args.helper, "Form1")
+            check("Run handoff on the last page starts the program", started)
+            subprocess.run(["wmctrl", "-F", "-c", "Form1"], env=env)
+            setup.wait(timeout=60)
+        finally:
+            if setup.poll() is None:
+                os.killpg(setup.pid, 9)
+        deadline = time.monotonic() + 30
+        while any(w[0] == "Form1" for w in windows(env, args.helper)) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        uninstall(folder, "the install by its pages")
     finally:
         shutil.rmtree(work, ignore_errors=True)
         subprocess.run([os.path.join(HERE, "wine-session"), session, "stop"])
