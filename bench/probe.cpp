@@ -603,10 +603,12 @@ private:
             return; // An error: a damage object for an input-only window, which is never drawn.
         if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
             const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-            if (damage->drawable == root_)
+            if (damage->drawable == root_) {
                 Drawn(damage->area, at);
-            else if (const auto found = windows_.find(damage->drawable);
-                     found != windows_.end() && found->second.IsMapped && !found->second.Frame)
+                return;
+            }
+            const auto found = windows_.find(damage->drawable);
+            if (found != windows_.end() && found->second.IsMapped && !found->second.Frame)
                 OwnDrawing(found->second, at);
             return;
         }

@@ -51,8 +51,8 @@ public:
     PUBLISHED_HANDLER(Button1Click);
 };
 
-void TBroken::FormShow(TObject*) { }
-void TBroken::Button1Click(TObject*) { }
+void TBroken::FormShow(TObject*) {}
+void TBroken::Button1Click(TObject*) {}
 
 namespace {
 

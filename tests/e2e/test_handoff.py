@@ -5,6 +5,7 @@ the X server and through the accessibility interface.
 run_e2e.py sets PROGRAM, DESKTOP and ACCESSIBILITY before the tests run.
 """
 
+import os
 import re
 import unittest
 
@@ -40,7 +41,7 @@ WINDOWS = {
 }
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
-WINDOW_ROLES = {"frame", "window"}
+GTK_LEAKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sanitize", "gtk-theme.supp")
 # How far a place or size may be off: rounding, a pixel or two.
 SLACK = 2
 
@@ -95,7 +96,7 @@ class Handoff:
     def accessible_button(self, title):
         caption, _ = WINDOWS[title]["button"]
         for child in ACCESSIBILITY.children(self.accessible_window(title)):
-            if ACCESSIBILITY.role(child) == "push button" and ACCESSIBILITY.name(child) == caption:
+            if ACCESSIBILITY.role(child) == ACCESSIBILITY.PUSH_BUTTON and ACCESSIBILITY.name(child) == caption:
                 return child
         raise Failure(f"{title} has no accessible push button named {caption!r}")
 
@@ -106,7 +107,7 @@ class Handoff:
         wx, wy, _, _ = ACCESSIBILITY.extents(window)
         (left, top), _ = WINDOWS["Form2"]["labels"][name]
         found = [child for child in ACCESSIBILITY.children(window)
-                 if ACCESSIBILITY.role(child) == "label"
+                 if ACCESSIBILITY.role(child) == ACCESSIBILITY.LABEL
                  and ACCESSIBILITY.extents(child)[:2] == (wx + left, wy + top)]
         if len(found) != 1:
             raise Failure(f"{len(found)} accessible labels at {name}'s place ({left}, {top}) in Form2")
@@ -254,12 +255,12 @@ class Layout(unittest.TestCase):
             with self.subTest(window=title):
                 found = measured[title]
                 self.assertEqual(found["frame"], design["frame"], f"{title}'s outer frame (left, top, width, height)")
-                self.assertIn(found["role"], WINDOW_ROLES, f"{title}'s accessible role")
+                self.assertIn(found["role"], ACCESSIBILITY.WINDOW_ROLES, f"{title}'s accessible role")
                 self.assertEqual(found["extents"], found["client"], f"{title}'s accessible extents")
 
                 caption, place = design["button"]
-                expected = {("push button", caption): place}
-                expected.update({("label", text): (left, top) for (left, top), text in design["labels"].values()})
+                expected = {(ACCESSIBILITY.PUSH_BUTTON, caption): place}
+                expected.update({(ACCESSIBILITY.LABEL, text): (left, top) for (left, top), text in design["labels"].values()})
                 self.assertEqual(set(found["controls"]), set(expected), f"{title}'s controls (role, name)")
                 _, _, width, height = found["client"]
                 for key, rect in found["controls"].items():
@@ -440,11 +441,11 @@ class Accessibility(unittest.TestCase):
     def test_screen_reader_reads_and_presses(self):
         handoff = Handoff(self.addCleanup)
         form1 = handoff.accessible_window("Form1")
-        self.assertIn(ACCESSIBILITY.role(form1), WINDOW_ROLES)
+        self.assertIn(ACCESSIBILITY.role(form1), ACCESSIBILITY.WINDOW_ROLES)
 
         ACCESSIBILITY.press(handoff.accessible_button("Form1"))
         handoff.window("Form2")
-        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), WINDOW_ROLES)
+        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), ACCESSIBILITY.WINDOW_ROLES)
 
         # Pressing Call Form2 again while Form2 is open opens nothing.
         ACCESSIBILITY.press(handoff.accessible_button("Form1"))
@@ -465,7 +466,9 @@ class Accessibility(unittest.TestCase):
     def test_one_application_on_gnome(self):
         # On GNOME the toolkit takes its look from GTK, which must not put
         # an empty application of the same name before the screen reader.
-        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME"})
+        # GTK's own leaks are let through (the file says which, and why).
+        leaks = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={GTK_LEAKS}"]))
+        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME", "LSAN_OPTIONS": leaks})
 
         def registered():
             found = [(app.name, app.childCount) for app in ACCESSIBILITY.applications(handoff.program.pid)]

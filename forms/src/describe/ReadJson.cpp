@@ -37,8 +37,8 @@ namespace {
 
         // A reader that only reads writes nothing.
         Ch* PutBegin() { return nullptr; }
-        void Put(Ch) { }
-        void Flush() { }
+        void Put(Ch) {}
+        void Flush() {}
         size_t PutEnd(Ch*) { return 0; }
 
     private:

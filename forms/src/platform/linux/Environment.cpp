@@ -1,6 +1,6 @@
 // What the start sets for the toolkit's start on Linux: the platform, the variables, SIGPIPE.
 
-#include "Environment.h"
+#include "start/Environment.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -51,7 +51,7 @@ namespace {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         if (!runtime || !*runtime)
             return false;
-        struct stat socket { };
+        struct stat socket {};
         const std::string userBus = std::string(runtime) + "/bus";
         return stat(userBus.c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
     }

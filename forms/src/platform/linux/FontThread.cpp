@@ -1,6 +1,6 @@
 // On a thread while the first window is built: the session bus connected, the font database filled.
 
-#include "Fonts.h"
+#include "start/Fonts.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
