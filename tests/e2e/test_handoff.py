@@ -9,6 +9,7 @@ import os
 import re
 import unittest
 
+import design
 import harness
 import sampler
 from harness import Failure, wait_for
@@ -21,35 +22,22 @@ ACCESSIBILITY = None
 # to say in this environment, fix the environment rather than add it here.
 ALLOWED_STDERR = []
 
-# The design: where each window's outer frame stands and how big it is
-# (Left, Top, Width, Height), its button's place in the client area, the
-# window that button opens, and the labels with their places and texts.
+# The design, as the descriptions give it (design.py reads them): where each
+# window's outer frame stands and how big it is (Left, Top, Width, Height),
+# its button's place in the client area and the labels with their places.
+# The program's behaviour adds the window each button opens and the texts
+# that Form2 shows in its last three labels.
+OPENS = {"Form1": "Form2", "Form2": "Form3", "Form3": None}
+SHOWN_TEXTS = {"Label4": "I ", "Label5": "love ", "Label6": "you  "}
 WINDOWS = {
-    "Form1": {
-        "frame": (121, 110, 696, 480),
-        "button": ("Call Form2", (180, 150, 75, 25)),
-        "opens": "Form2",
-        "labels": {},
-    },
-    "Form2": {
-        "frame": (81, 154, 344, 406),
-        "button": ("call Form3", (84, 78, 75, 25)),
-        "opens": "Form3",
-        "labels": {
-            "Label1": ((78, 156), "x"),
-            "Label2": ((78, 186), "y"),
-            "Label3": ((78, 222), "z"),
-            "Label4": ((114, 156), "I "),
-            "Label5": ((114, 192), "love "),
-            "Label6": ((114, 228), "you  "),
-        },
-    },
-    "Form3": {
-        "frame": (456, 159, 239, 292),
-        "button": ("Yuo Change Myself", (36, 78, 163, 25)),
-        "opens": None,
-        "labels": {},
-    },
+    name: {
+        "frame": designed["frame"],
+        "button": designed["button"],
+        "opens": OPENS[name],
+        "labels": {label: (place, SHOWN_TEXTS.get(label, caption))
+                   for label, (place, caption) in designed["labels"].items()},
+    }
+    for name, designed in design.WINDOWS.items()
 }
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
@@ -157,10 +145,11 @@ class Handoff:
         designed = tuple(round(self.scale * v) for v in WINDOWS[title]["frame"])
 
         def where():
-            frame = DESKTOP.frame_geometry(window)
+            # Under a tiling window manager the frame is its own.
+            frame = None if DESKTOP.tiling else DESKTOP.frame_geometry(window)
             client = DESKTOP.client_geometry(window)
             seen = ACCESSIBILITY.extents(self.accessible_window(title))
-            near = all(abs(a - e) <= SLACK for a, e in zip(frame, designed)) and \
+            near = (DESKTOP.tiling or all(abs(a - e) <= SLACK for a, e in zip(frame, designed))) and \
                 all(abs(a - e) <= SLACK for a, e in zip(seen, client))
             return near or (frame, client, seen)
 
@@ -222,7 +211,7 @@ class Handoff:
             DESKTOP.move_pointer(cx + 2, cy + 2)
             wait_for(f"the button of {title} to show the press withdrawn",
                      lambda: "pressed" not in ACCESSIBILITY.states(button))
-            harness.run("xdotool", "mouseup", "1")
+            DESKTOP.mouse_up()
         DESKTOP.sync_window_manager()
 
     def measure(self):
