@@ -57,6 +57,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.dont_write_bytecode = True
+import design  # noqa: E402  the designed windows, from the program's descriptions
 import display  # noqa: E402  the private displays, shared with the end-to-end tests
 
 SUBJECTS = {
@@ -64,6 +65,9 @@ SUBJECTS = {
     "peer": "bench-peer",
     "floor": "bench-floor",
 }
+# The peer that places nothing (bench-plain): it runs only in the rows
+# under window managers, beside the peer that fixes its frames up.
+PLAIN = {"plain": "bench-plain"}
 # Further peers that only show the main window: they are timed to its first
 # drawing, for the cold-start table.
 START_ONLY = {
@@ -104,15 +108,13 @@ WINDOW_MANAGER_ENVIRONMENTS = {
 # 20 ms), so that a settled frame is the last one.
 WINDOW_MANAGER_QUIET = 0.1
 SETTLED_KEYS = ("start_to_settled_ms", "click_second_settled_ms", "click_third_settled_ms")
-# The designed windows: caption, frame place and outer size. Without a window
-# manager the outer size is the client size.
-WINDOWS = {
-    "main": ("Form1", 121, 110, 696, 480),
-    "second": ("Form2", 81, 154, 344, 406),
-    "third": ("Form3", 456, 159, 239, 292),
-}
-# Where the second window's third text is; the road changes it to "myself".
-THIRD_TEXT = "114,228,120,29"
+# The designed windows, as the descriptions give them: caption, frame place
+# and outer size. Without a window manager the outer size is the client size.
+WINDOWS = {key: (window["caption"], *window["frame"])
+           for key, window in zip(("main", "second", "third"), design.WINDOWS.values())}
+# Where the second window's third text starts, and room for what the road
+# changes it to ("myself"), at the label's designed height.
+THIRD_TEXT = "{},{},120,29".format(*design.WINDOWS["Form2"]["labels"]["Label6"][0])
 
 running = []  # every process started here, for the clean-up
 
@@ -233,13 +235,17 @@ def summary(values):
             "mean": statistics.fmean(values)}
 
 
-def check_windows(name, result, problems):
-    for key, (title, x, y, width, height) in WINDOWS.items():
+def check_windows(name, mode, result, problems):
+    """Whether each window the run showed stood at its designed outer frame,
+    the road changed the second window's text and the program ended well."""
+    for key, (title, x, y, width, height) in WINDOWS.items() if mode == "road" else [("main", WINDOWS["main"])]:
         shown = result.get(key)
-        if shown and (shown["title"], shown["x"], shown["y"], shown["width"], shown["height"]) != (
-                title, x, y, width, height):
-            problems.add(f"{name}: the {key} window is {shown}, not {title} at {x},{y} {width}x{height}")
-    if name != "floor" and result.get("second_changed") is not True:
+        # The plain peer's frames are wherever the window manager put them.
+        if shown and name != "plain" and (shown["title"], *shown["outer"]) != (title, x, y, width, height):
+            outer = shown["outer"]
+            problems.add(f"{name}: {shown['title']}'s outer frame is {outer[0]},{outer[1]} {outer[2]}x{outer[3]}, "
+                         f"not {x},{y} {width}x{height}")
+    if mode == "road" and name != "floor" and result.get("second_changed") is not True:
         problems.add(f"{name}: the second window's third text did not change on the road")
     if result.get("exit_status") != 0:
         problems.add(f"{name}: ended with status {result.get('exit_status')}")
@@ -278,78 +284,41 @@ def show_round(session, index, args, rounds):
           file=sys.stderr, end="\r")
 
 
-def road(args, binaries, session):
-    """Alternating runs of every subject in one session."""
-    subjects = subjects_of(session, binaries)
+def road(args, binaries, session, framed=False):
+    """Alternating runs in one session, each round starting with another
+    subject, so that none always runs right after the same one: every
+    subject where no window manager runs; under one (framed), handoff and
+    the peer, the order swapped every round, timed to each window's settled
+    frame as well."""
+    if framed:
+        subjects = [(name, "road", binaries[name], session.env) for name in ("handoff", "peer", "plain")
+                    if binaries.get(name)]
+        runs, limit, required = args.framed_rounds, max(3, args.framed_rounds // 5), SETTLED_KEYS
+        waits = ["--quiet", str(WINDOW_MANAGER_QUIET)]
+    else:
+        subjects = subjects_of(session, binaries)
+        runs, limit, required = args.runs, max(3, args.runs // 10), ()
+        waits = []
     samples = {name: collections.defaultdict(list) for name, *_ in subjects}
     problems, failures = set(), collections.Counter()
-    total = args.warmup + args.runs
-    for index in range(total):
-        # Each round starts with another subject, so that none always runs
-        # right after the same one.
+    for index in range(args.warmup + runs):
         order = subjects[index % len(subjects):] + subjects[:index % len(subjects)]
         for name, mode, binary, env in order:
-            command = [binaries["probe"], mode, "--log", os.path.join(session.workdir, f"{name}.log")]
+            command = [binaries["probe"], mode, *waits, "--log", os.path.join(session.workdir, f"{name}.log")]
             if mode == "road" and name != "floor":
                 command += ["--changes", THIRD_TEXT]
-            result = probe_run(command + ["--", binary], env, session, name, index, failures,
-                               max(3, args.runs // 10))
+            result = probe_run(command + ["--", binary], env, session, name, index, failures, limit, required)
             if result is None:
                 continue
-            if mode == "road":
-                check_windows(name, result, problems)
-            else:
-                title, x, y, width, height = WINDOWS["main"]
-                shown = result.get("main", {})
-                if (shown.get("title"), shown.get("x"), shown.get("y"), shown.get("width"),
-                        shown.get("height")) != (title, x, y, width, height):
-                    problems.add(f"{name}: the main window is {shown}, not {title} at {x},{y} {width}x{height}")
-                if result.get("exit_status") != 0:
-                    problems.add(f"{name}: ended with status {result.get('exit_status')}")
+            check_windows(name, mode, result, problems)
             if index < args.warmup:
                 continue
             keys = ("start_to_paint_ms", "start_to_map_ms") + (
-                ("click_second_ms", "click_third_ms", "vm_hwm_kib") if mode == "road" else ())
+                ("click_second_ms", "click_third_ms", "vm_hwm_kib") if mode == "road" else ()) + required
             for key in keys:
                 samples[name][key].append(result[key])
             samples[name]["round"].append(index)
-        show_round(session, index, args, args.runs)
-    print(file=sys.stderr)
-    problems = {f"{session.name}: {problem}" for problem in problems}
-    return samples, problems, failures
-
-
-def framed_road(args, binaries, session):
-    """Alternating road runs of handoff and the peer under a window manager
-    (or none), timed to each window's settled frame."""
-    subjects = ["handoff", "peer"]
-    samples = {name: collections.defaultdict(list) for name in subjects}
-    problems, failures = set(), collections.Counter()
-    total = args.warmup + args.framed_rounds
-    for index in range(total):
-        for name in subjects if index % 2 == 0 else reversed(subjects):
-            command = [binaries["probe"], "road", "--quiet", str(WINDOW_MANAGER_QUIET), "--changes", THIRD_TEXT,
-                       "--log", os.path.join(session.workdir, f"{name}.log"), "--", binaries[name]]
-            result = probe_run(command, session.env, session, name, index, failures,
-                               max(3, args.framed_rounds // 5), SETTLED_KEYS)
-            if result is None:
-                continue
-            for key, (title, x, y, width, height) in WINDOWS.items():
-                shown = result[key]
-                if (shown["title"], *shown["outer"]) != (title, x, y, width, height):
-                    outer = shown["outer"]
-                    problems.add(f"{name}: {shown['title']}'s outer frame is {outer[0]},{outer[1]} "
-                                 f"{outer[2]}x{outer[3]}, not {x},{y} {width}x{height}")
-            if result.get("second_changed") is not True:
-                problems.add(f"{name}: the second window's third text did not change on the road")
-            if result.get("exit_status") != 0:
-                problems.add(f"{name}: ended with status {result.get('exit_status')}")
-            if index < args.warmup:
-                continue
-            for key in SETTLED_KEYS + ("start_to_paint_ms", "click_second_ms", "click_third_ms"):
-                samples[name][key].append(result[key])
-            samples[name]["round"].append(index)
-        show_round(session, index, args, args.framed_rounds)
+        show_round(session, index, args, runs)
     print(file=sys.stderr)
     problems = {f"{session.name}: {problem}" for problem in problems}
     return samples, problems, failures
@@ -357,7 +326,8 @@ def framed_road(args, binaries, session):
 
 # Where each window's drawing has an edge that the end-to-end tests' sampler
 # can see: its button's left side, half-way down.
-EDGES = {"Form1": (180, 162), "Form2": (84, 90), "Form3": (36, 90)}
+EDGES = {name: (window["button"][1][0], window["button"][1][1] + window["button"][1][3] // 2)
+         for name, window in design.WINDOWS.items()}
 STEPS = (("Form1", "start_to_settled_ms"), ("Form2", "click_second_settled_ms"), ("Form3", "click_third_settled_ms"))
 
 
@@ -886,6 +856,27 @@ def framed_report(args, framed, failures, problems, meta):
         table.append(row + [measured])
     lines += markdown(table)
     lines.append("")
+    lines.append("Against the peer that places nothing (bench-plain: each window only moved and resized to the "
+                 "designed numbers), same rounds; cells: handoff / plain medians, ratio of medians (median [IQR] "
+                 "of per-round ratios):")
+    lines.append("")
+    plain = [table[0]]
+    for env_name, samples in framed.items():
+        row = [WINDOW_MANAGER_ENVIRONMENTS[env_name]["label"]]
+        for key in SETTLED_KEYS:
+            if not samples["handoff"][key] or not samples["plain"][key]:
+                row.append("-")
+                continue
+            left, right = summary(samples["handoff"][key]), summary(samples["plain"][key])
+            ratio = left["median"] / right["median"]
+            paired = paired_ratio(samples, key, "plain")
+            row.append(f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = {ratio:.2f} "
+                       f"({paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])")
+            figures[env_name].setdefault(key, {}).update(
+                {"plain": right, "handoff_over_plain": ratio, "paired_plain": paired})
+        plain.append(row + [measured])
+    lines += markdown(plain)
+    lines.append("")
     lines.append("Also measured under them (medians, handoff / peer, ms): to the first drawing of the window, "
                  "which a later move or resize may follow:")
     for env_name, samples in framed.items():
@@ -1008,7 +999,7 @@ def main():
         signal.signal(number, on_signal)
 
     bindir = os.path.join(args.build, "bin")
-    binaries = {name: os.path.join(bindir, file) for name, file in SUBJECTS.items()}
+    binaries = {name: os.path.join(bindir, file) for name, file in {**SUBJECTS, **PLAIN}.items()}
     binaries["probe"] = os.path.join(bindir, "bench-probe")
     binaries["alloc-count"] = os.path.join(bindir, "libbench-alloc-count.so")
     missing = [path for path in binaries.values() if not os.path.exists(path)]
@@ -1023,7 +1014,7 @@ def main():
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")
-        subprocess.run(["cmake", "--build", args.build, "--target", "handoff", "bench-peer", "bench-floor",
+        subprocess.run(["cmake", "--build", args.build, "--target", "handoff", "bench-peer", "bench-plain", "bench-floor",
                         "bench-probe", "bench-alloc-count"], check=True)
     # The other toolkits' peers are built where their packages are there.
     for name, file in START_ONLY.items():
@@ -1068,7 +1059,7 @@ def main():
                     continue
             print(f"bench: {env_name} on {session.display}, work in {session.workdir}", file=sys.stderr)
             if env_name in WINDOW_MANAGER_ENVIRONMENTS:
-                samples, found, failed = framed_road(args, binaries, session)
+                samples, found, failed = road(args, binaries, session, framed=True)
                 if args.look:
                     looks += look(args, binaries, session)
                 framed[env_name] = samples

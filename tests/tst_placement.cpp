@@ -19,11 +19,15 @@ namespace {
 struct Behaviour {
     bool Present = true; // there is a window manager
     bool Frames = true; // it frames windows at all (one that hangs does not)
+    bool Reparents = true; // into a frame window of its own, before it maps a window
     bool AnswersBeforeMap = false; // it has answered the frame request when the first window is shown
     bool PublishesExtents = true; // else the frame is only its frame window
     bool ExtentsAfterMap = false; // publishes them only once the window is mapped and shown
     std::optional<QPoint> FirstAt; // frames a window there first, and places it after
     QPoint ShiftAtMap; // puts the client off where it was asked by this, at the map
+    bool FrameAtRequest = false; // puts the frame, not the client, where the client asked, at the map
+    bool MovesOnlyAtMap = false; // once a window is mapped, changes its size alone
+    bool FrameAtMove = false; // once a window is mapped, puts the frame where the client asks
     QMargins Frame = QMargins(1, 20, 1, 4); // around a window that is not modal
     std::optional<QMargins> ModalFrame; // around a modal one, where another
 };
@@ -56,6 +60,8 @@ public:
         manager.Present = wm_.Present;
         manager.PublishesExtents = wm_.PublishesExtents;
         manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered();
+        manager.FrameAtRequest = frameAtRequest_;
+        manager.FrameAtMove = frameAtMove_;
         return manager;
     }
 
@@ -133,9 +139,11 @@ private:
     void Map()
     {
         // Reparented into its frame first, unmapped, and told nothing.
-        framed_ = true;
+        framed_ = wm_.Reparents;
         Notice();
         client_.translate(wm_.ShiftAtMap);
+        if (wm_.FrameAtRequest)
+            client_.translate(FrameFor(modal_).left(), FrameFor(modal_).top());
         const QRect asked = client_;
         if (wm_.FirstAt)
             client_.moveTopLeft(*wm_.FirstAt);
@@ -162,7 +170,12 @@ private:
     void Settle()
     {
         for (int round = 0; round < 16 && requested_; ++round) {
-            client_ = *requested_;
+            if (wm_.MovesOnlyAtMap)
+                client_.setSize(requested_->size());
+            else if (wm_.FrameAtRequest || wm_.FrameAtMove)
+                client_ = requested_->translated(FrameFor(modal_).left(), FrameFor(modal_).top());
+            else
+                client_ = *requested_;
             requested_.reset();
             believed_ = client_.topLeft();
             Notice();
@@ -207,6 +220,10 @@ private:
             learned_[modal_] = *Actions.Learned;
             trace_.Learned = Actions.Learned;
         }
+        if (Actions.LearnedFrameAtRequest)
+            frameAtRequest_ = true;
+        if (Actions.LearnedFrameAtMove)
+            frameAtMove_ = true;
         if (Actions.Tell) {
             trace_.Told.push_back(*Actions.Tell);
             believed_ = Actions.Tell->topLeft();
@@ -230,6 +247,8 @@ private:
     bool held_ = false;
     bool timer_ = false;
     std::optional<QMargins> learned_[2];
+    bool frameAtRequest_ = false;
+    bool frameAtMove_ = false;
 };
 
 // The program's first window, and a modal one opened over it.
@@ -287,6 +306,29 @@ void PlacementTest::windowsComeOutAtTheirFrames_data()
     none.Present = false;
     none.Frame = QMargins();
     QTest::newRow("no window manager") << none << true << false;
+    // weston's: a frame window, at 0,0 first, then put where the client
+    // asked to stand, as the frame's place; later requests change the size.
+    Behaviour frameAtRequest;
+    frameAtRequest.PublishesExtents = false;
+    frameAtRequest.Frame = QMargins(6, 27, 6, 6);
+    frameAtRequest.FirstAt = QPoint(6, 27);
+    frameAtRequest.FrameAtRequest = true;
+    frameAtRequest.MovesOnlyAtMap = true;
+    QTest::newRow("puts the frame where the client asks, moving only at the map")
+        << frameAtRequest << false << false;
+    // pekwm's: a frame window alone, the gravity honoured at the map, and
+    // after it the frame put where the client asks.
+    Behaviour frameAtMove;
+    frameAtMove.PublishesExtents = false;
+    frameAtMove.Frame = QMargins(2, 22, 2, 2);
+    frameAtMove.FrameAtMove = true;
+    QTest::newRow("puts the frame where a mapped client asks") << frameAtMove << false << false;
+    // sway's: its compositor draws the frame; X sees none.
+    Behaviour frameless;
+    frameless.Reparents = false;
+    frameless.PublishesExtents = false;
+    frameless.Frame = QMargins();
+    QTest::newRow("maps without a frame window") << frameless << true << false;
     Behaviour hangs;
     hangs.Frames = false;
     QTest::newRow("a window manager that frames nothing") << hangs << false << true;
@@ -331,10 +373,13 @@ void PlacementTest::windowsComeOutAtTheirFrames()
     if (!behaviour.ModalFrame)
         QCOMPARE(second.Client.front().size(), modalClient.size());
 
-    // A second modal window is framed as the first was.
+    // A second modal window is framed as the first was, and made where the
+    // window manager puts the client or, for one that puts the frame there,
+    // the frame.
     Placement again;
     const Trace third = desktop.Show(again, ModalOuter, true);
-    QCOMPARE(third.Client.front(), modalClient);
+    QCOMPARE(third.Client.front(),
+        behaviour.FrameAtRequest ? QRect(ModalOuter.topLeft(), modalClient.size()) : modalClient);
     QCOMPARE(third.Drawn, std::vector<QRect> { modalClient });
     QVERIFY(third.Told.empty());
 }

@@ -262,11 +262,24 @@ WINDOW_MANAGERS = {
     # GNOME's compositor on Wayland; it starts an Xwayland of its own and
     # runs the command after "--" with that display.
     "mutter-wayland": ["mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024", "--sm-disable"],
+    # KDE Plasma's compositor on Wayland, with its Xwayland; it runs the
+    # program named after its options, without arguments.
+    "kwin-wayland": ["kwin_wayland", "--virtual", "--xwayland", "--width", "1280", "--height", "1024",
+                     "--no-lockscreen", "--no-global-shortcuts"],
+    # wlroots' tiling compositor with its Xwayland (class Sway).
+    "sway": ["sway"],
     "kwin": ["kwin_x11"],
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
     "fvwm": ["fvwm", "-f", "{config}"],
     "twm": ["twm", "-f", "{config}"],
+    # Debian's own configurations: awesome's first layout floats; pekwm
+    # copies its own into a home of its own on its first start.
+    "awesome": ["awesome"],
+    "pekwm": ["pekwm"],
+    # A tiling one, with a configuration of its own so that it does not
+    # start its first-run wizard.
+    "i3": ["i3", "-c", "{config}"],
 }
 
 # Where a window manager's own default asks the user to place each new
@@ -288,6 +301,11 @@ DefaultFont "xft:Sans:Bold:size=8:antialias=True"
 TitleStyle Centered Height 18 -- Flat
 DesktopSize 1x1
 Key F4 A M Close
+""",
+    # i3's own defaults: no bar, whose status line would need i3status.
+    "i3": """\
+font pango:DejaVu Sans Mono 8
+bindsym Mod1+F4 kill
 """,
     # Debian's system.twmrc (its bindings, and its menu of window
     # operations), but placing each new window by itself; and the server's
@@ -342,18 +360,31 @@ WINDOW_MANAGER_ENVIRONMENT = {"twm": {"LC_ALL": "C"}}
 # first click of a run under a fluxbox just started opened nothing in 6 of
 # 20 runs, of either program; none of 24 without the wallpaper). Its
 # overlay, which it leaves as it finds it, keeps the style from setting one.
-HOME_FILES = {"fluxbox": {".fluxbox/overlay": "background: none\n"}}
+HOME_FILES = {"fluxbox": {".fluxbox/overlay": "background: none\n"}, "pekwm": {}}
 
 # Those that tell nothing on the root window of the windows they manage:
-# no EWMH client list, active window, frame extents or desktops.
-WITHOUT_EWMH = {"twm"}
+# no EWMH client list, active window, frame extents or desktops; or, as
+# pekwm, no frame extents and a client list that stays empty.
+WITHOUT_EWMH = {"twm", "pekwm"}
+
+# Those that keep no desktops at all: one is known to run once it
+# redirects the root's children.
+WITHOUT_DESKTOPS = {"sway"}
+
+# Those whose number of desktops a client cannot change: one is
+# synchronised with by a window of the test's that it has to frame.
+FIXED_DESKTOPS = {"awesome"}
+
+# Those that tile the windows they manage: where the program's windows
+# stand, and how big, is theirs.
+TILING = {"i3", "sway"}
 
 # Those that say which frame they will put around a window before it is
 # mapped, when asked; the others are known only once they have framed it.
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
 # The one that is a display server itself rather than a client of Xvfb.
-COMPOSITORS = {"mutter-wayland"}
+COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway"}
 
 
 def wait_managed(env, what="the window manager", ewmh=True):
@@ -445,6 +476,7 @@ class WindowManager:
         env = dict(settings_environment(name, logs, env), **WINDOW_MANAGER_ENVIRONMENT.get(name, {}))
         if name in HOME_FILES:
             env["HOME"] = os.path.join(logs, f"{name}-home")
+            os.makedirs(env["HOME"], exist_ok=True)
             for path, text in HOME_FILES[name].items():
                 os.makedirs(os.path.dirname(os.path.join(env["HOME"], path)), exist_ok=True)
                 with open(os.path.join(env["HOME"], path), "w") as f:
@@ -464,8 +496,20 @@ class Compositor:
         found = os.path.join(logs, "compositor-display")
         report = f'printf "%s\\n%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" "$WAYLAND_DISPLAY" > {found}.part' \
                  f' && mv {found}.part {found} && exec sleep 100000'
-        self.child = Child([*WINDOW_MANAGERS[name], "--", "sh", "-c", report],
-                           env=settings_environment(name, logs, env),
+        command = [*WINDOW_MANAGERS[name], "--", "sh", "-c", report]
+        if name == "kwin-wayland":
+            # Debian's kwin_wayland asks for a file capability that a
+            # container's bounding set may lack, and then cannot be run at
+            # all; a copy of it has none.
+            binary = os.path.join(logs, "kwin_wayland")
+            shutil.copyfile(shutil.which("kwin_wayland"), binary)
+            os.chmod(binary, 0o755)
+            script = os.path.join(logs, "compositor-report")
+            with open(script, "w") as f:
+                f.write(f"#!/bin/sh\n{report}\n")
+            os.chmod(script, 0o755)
+            command = [binary, *WINDOW_MANAGERS[name][1:], script]
+        self.child = Child(command, env=settings_environment(name, logs, env),
                            stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
         try:
             wait_for(f"{name} to start Xwayland", lambda: os.path.exists(found) or not self.child.running())
@@ -481,6 +525,58 @@ class Compositor:
 
     def stop(self):
         self.child.stop()
+
+
+class Sway:
+    """sway, which refuses to run as root, as the unprivileged user nobody,
+    on an Xvfb of its own through its X11 back end, whose pointer and
+    keyboard are the compositor's input: XTEST there reaches the program
+    through sway, as a user's input does. (Its seat's own cursor commands
+    put the pointer elsewhere without a word to a program that holds it,
+    so a press cannot be slid off a button.) Its Xwayland lets root's
+    clients in; the command it runs at its start writes down that display
+    and sway's socket."""
+
+    OUTPUT = "1280x1024"
+
+    def __init__(self, logs, env):
+        import pwd
+        user = pwd.getpwnam("nobody")
+        self.outer = XServer(logs)
+        self.home = tempfile.mkdtemp(prefix="handoff-sway-")
+        try:
+            runtime = os.path.join(self.home, "runtime")
+            os.mkdir(runtime, 0o700)
+            for path in (self.home, runtime):
+                os.chown(path, user.pw_uid, user.pw_gid)
+            found = os.path.join(self.home, "display")
+            config = os.path.join(self.home, "config")
+            with open(config, "w") as f:
+                f.write(f"xwayland enable\noutput X11-1 resolution {self.OUTPUT} position 0 0\n"
+                        f"exec sh -c 'xhost +SI:localuser:root >/dev/null && printf \"%s\\n%s\\n\" "
+                        f"\"$DISPLAY\" \"$SWAYSOCK\" > {found}.part && mv {found}.part {found}'\n")
+            self.child = Child(["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups",
+                                "sway", "-c", config],
+                               env={"PATH": env.get("PATH", "/usr/bin:/bin"), "HOME": self.home,
+                                    "XDG_RUNTIME_DIR": runtime, "DISPLAY": self.outer.display,
+                                    "WLR_BACKENDS": "x11", "WLR_X11_OUTPUTS": "1", "WLR_RENDERER": "pixman"},
+                               stdout=subprocess.DEVNULL, stderr=_log(logs, "window-manager.log"))
+            wait_for("sway to start Xwayland", lambda: os.path.exists(found) or not self.child.running())
+            if not self.child.running():
+                raise Failure("sway ended before it started Xwayland")
+            with open(found) as f:
+                display, socket = (f.read().split("\n") + ["", ""])[:2]
+        except BaseException:
+            self.stop()
+            raise
+        self.variables = {"DISPLAY": display, "SWAYSOCK": socket}
+        self.input_display = self.outer.display
+
+    def stop(self):
+        if getattr(self, "child", None):
+            self.child.stop()
+        self.outer.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
 
 
 class PrivateDisplay:
@@ -510,7 +606,9 @@ class PrivateDisplay:
         try:
             if window_manager in COMPOSITORS:
                 self.size = SCREEN
-                self.server = self._add(Compositor(window_manager, logs, self._base))
+                made = Sway if window_manager == "sway" else Compositor
+                self.server = self._add(made(window_manager, logs, self._base) if made is Compositor
+                                        else made(logs, self._base))
                 self.variables.update(self.server.variables)
             else:
                 self.server = self._add(XServer(logs, self.screens, auth, options))
@@ -554,7 +652,7 @@ class PrivateDisplay:
     def wait_window_manager(self):
         for env in self._screen_envs():
             what = f"{self.window_manager} on {env['DISPLAY']}"
-            wait_managed(env, what, ewmh=self.window_manager not in WITHOUT_EWMH)
+            wait_managed(env, what, ewmh=self.window_manager not in WITHOUT_EWMH | WITHOUT_DESKTOPS)
             if self.window_manager in ANSWER_FRAME_REQUEST:
                 wait_frame_answers(env, what)
 

@@ -78,6 +78,11 @@ class Desktop:
         os.environ.update(self.display.variables)
         self.screen = screens - 1
         self.tree = None
+        self.tiling = window_manager in display.TILING
+        # Where XTEST input goes: the compositor's own X server, where it
+        # reads its input from one, else the program's.
+        outer = getattr(self.display.server, "input_display", None)
+        self.input_env = dict(os.environ, DISPLAY=outer) if outer else None
         try:
             # Without EWMH, the X server's window tree tells what the window
             # manager did.
@@ -190,10 +195,52 @@ class Desktop:
         if self.tree:
             self.tree.sync(self.size, wait_for)
             return
+        if self.window_manager in display.FIXED_DESKTOPS:
+            from Xlib import display as xlib_display
+            import xtree
+            tree = xtree.Tree(xlib_display.Display())
+            try:
+                tree.sync(self.size, wait_for)
+            finally:
+                tree.connection.close()
+            return
+        if self.window_manager == "i3":
+            self._i3_sync()
+            return
+        if self.window_manager == "sway":
+            # It answers from the loop in which it handles its Xwayland.
+            run("swaymsg", "-t", "get_version")
+            return
         count = self.desktops()
         for wanted in (count + 1, count):
             run("wmctrl", "-n", str(wanted))
             wait_for(f"the window manager to show {wanted} desktops", lambda: self.desktops() == wanted)
+
+    def _i3_sync(self):
+        """i3's own synchronisation (I3_SYNC): it answers a client message
+        to the root, in turn, with the same message to the window named."""
+        import secrets
+        from Xlib import X, display as xlib_display
+        from Xlib.protocol import event
+        connection = xlib_display.Display()
+        try:
+            root = connection.screen().root
+            window = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            atom = connection.intern_atom("I3_SYNC")
+            value = secrets.randbits(31)
+            root.send_event(event.ClientMessage(window=root, client_type=atom, data=(32, [window.id, value, 0, 0, 0])),
+                            event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+            connection.flush()
+
+            def answered():
+                while connection.pending_events():
+                    got = connection.next_event()
+                    if got.type == X.ClientMessage and got.client_type == atom and got.data[1][1] == value:
+                        return True
+                return False
+            wait_for("i3 to answer a synchronisation", answered)
+        finally:
+            connection.close()
 
     # What a person does
 
@@ -203,11 +250,15 @@ class Desktop:
 
     def move_pointer(self, x, y, *then):
         """Moves the pointer to x, y on the desktop's screen, then does what
-        follows (xdotool's commands): xdotool's own choice is the first."""
-        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then)
+        follows (xdotool's commands): xdotool's own choice is the first.
+        Where the compositor has input devices of its own, through them."""
+        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then, env=self.input_env)
+
+    def mouse_up(self):
+        run("xdotool", "mouseup", "1", env=self.input_env)
 
     def key(self, *keys):
-        run("xdotool", "key", "--delay", "30", *keys)
+        run("xdotool", "key", "--delay", "30", *keys, env=self.input_env)
 
     def close(self, window):
         """The window manager's close, as its close box does. twm has none:
@@ -219,6 +270,9 @@ class Desktop:
             x, y, width, _ = self.client_geometry(window)
             self.move_pointer(x + width // 2, y - top // 2)
             self.tree.close(window)
+            return
+        if self.window_manager == "sway":
+            run("swaymsg", f"[id={window}]", "kill")
             return
         run("wmctrl", "-i", "-c", hex(window))
 
@@ -268,7 +322,8 @@ class Program:
             found = [window for window, name in self.windows() if name == title]
             if len(found) > 1:
                 raise Failure(f"{len(found)} windows titled {title!r}: {self.titles()}")
-            if found and self.desktop.viewable(found[0]) and self.desktop.frame_extents(found[0]):
+            if found and self.desktop.viewable(found[0]) and (self.desktop.tiling
+                                                             or self.desktop.frame_extents(found[0])):
                 return found[0]
             return None
         return wait_for(f"window {title!r} of pid {self.pid}", probe, timeout)
@@ -287,6 +342,11 @@ class Accessibility:
         import pyatspi
         from gi.repository import Atspi
         self.pyatspi = pyatspi
+        # Roles are compared by their values, which every at-spi2-core keeps;
+        # their display names change (2.46's "push button" is 2.56's "button").
+        self.PUSH_BUTTON = pyatspi.ROLE_PUSH_BUTTON
+        self.LABEL = pyatspi.ROLE_LABEL
+        self.WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW}
         # A program that stops answering fails a call soon, not in 25 s.
         Atspi.set_timeout(5000, 15000)
 
@@ -323,7 +383,7 @@ class Accessibility:
                 if state.contains(value)}
 
     def role(self, accessible):
-        return accessible.getRoleName()
+        return accessible.getRole()
 
     def name(self, accessible):
         accessible.clear_cache()  # read what the program says now

@@ -108,6 +108,9 @@ class Tree:
         try:
             probe.set_wm_name("handoff-e2e sync")
             probe.set_wm_normal_hints(flags=Xutil.USPosition | Xutil.PPosition)
+            # Nothing to type into: a window manager that focuses new
+            # windows leaves it unfocused.
+            probe.set_wm_hints(flags=Xutil.InputHint, input=0)
             probe.map()
             self.connection.sync()
             timeout_probe("the window manager to frame a window mapped after the last request",

@@ -73,8 +73,12 @@ Actions Placement::Show(const QRect& Outer, const Manager& Manager)
         actions.Hold = true;
         actions.StartTimer = true;
     }
+    frameAtRequest_ = Manager.Present && Manager.Frame && Manager.FrameAtRequest;
+    frameAtMove_ = Manager.Present && Manager.FrameAtMove;
     asked_ = Inside(Outer, frame_);
-    actions.Configure = asked_;
+    actions.Configure = frameAtRequest_ ? QRect(Outer.topLeft(), asked_.size()) : asked_;
+    mapped_ = requested_ = actions.Configure->topLeft();
+    frameSeen_ = firstAtOrigin_ = placedSeen_ = clientAtRequest_ = false;
     actions.Draw = !actions.Hold;
     return actions;
 }
@@ -92,8 +96,46 @@ Actions Placement::Move(const QRect& Outer)
     if (state_ == State::Hidden)
         return actions;
     asked_ = Inside(Outer, unframed_ ? QMargins() : frame_);
-    actions.Configure = asked_;
+    actions.Configure = unframed_ ? asked_ : Request();
     return actions;
+}
+
+QRect Placement::Request()
+{
+    const QRect request = frameAtMove_ ? QRect(outer_.topLeft(), asked_.size()) : asked_;
+    requested_ = request.topLeft();
+    return request;
+}
+
+// Some put the frame, not the client, where the client asks to stand,
+// whatever gravity it names (pekwm; weston's window manager, which moves a
+// window only at its map): a window asks to stand where its frame is to.
+// One is told by the first frame it puts around a window: there already,
+// the client not; or, where it frames a window at the origin first, not
+// placed yet, by the first place it puts that frame.
+bool Placement::FrameAtMapRequest(const Look& Look, const std::optional<QMargins>& Frame)
+{
+    if (Near(Look.Client.topLeft(), mapped_))
+        clientAtRequest_ = true;
+    if (!Frame || placedSeen_)
+        return false;
+    const QPoint frameAt = Look.Client.topLeft() - QPoint(Frame->left(), Frame->top());
+    if (!frameSeen_) {
+        frameSeen_ = true;
+        firstFrame_ = *Frame;
+        firstAtOrigin_ = Look.FrameWindowAtOrigin || Near(frameAt, QPoint());
+        if (firstAtOrigin_)
+            return false;
+    }
+    // A frame window moved and resized in steps shows other margins on
+    // its way.
+    if (*Frame != firstFrame_ || (firstAtOrigin_ && (Look.FrameWindowAtOrigin || Near(frameAt, QPoint()))))
+        return false;
+    placedSeen_ = true;
+    const bool at = !clientAtRequest_ && !Near(frameAt, Look.Client.topLeft()) && Near(frameAt, mapped_);
+    if (at)
+        frameAtRequest_ = true;
+    return at;
 }
 
 Actions Placement::Fit(const QMargins& Frame)
@@ -102,7 +144,7 @@ Actions Placement::Fit(const QMargins& Frame)
     frame_ = Frame;
     actions.Learned = Frame;
     asked_ = Inside(outer_, Frame);
-    actions.Configure = asked_;
+    actions.Configure = Request();
     return actions;
 }
 
@@ -112,8 +154,21 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
     if (state_ == State::Hidden || !Look.Viewable)
         return actions;
     const std::optional<QMargins> frame = FrameOf(Look, Manager);
+    const bool frameAtRequest
+        = (state_ == State::Fitting || state_ == State::Confirming) && FrameAtMapRequest(Look, frame);
+    actions.LearnedFrameAtRequest = frameAtRequest;
     switch (state_) {
-    case State::Fitting:
+    case State::Fitting: {
+        if (!frame && !Look.Framed && !Look.Extents) {
+            // Mapped in no frame window, which a window manager puts a
+            // window into before it maps it, and told no frame: one that
+            // frames nothing in X (sway's, whose compositor draws the
+            // frame) has put it where it is to stand.
+            actions.Learned = QMargins();
+            actions.Draw = true;
+            state_ = State::Settled;
+            return actions;
+        }
         if (!frame)
             return actions; // not framed yet
         if (*frame == frame_ && Near(Look.Client, asked_)) {
@@ -126,15 +181,31 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
         // the window manager framed it elsewhere: some frame at 0,0 first,
         // some shift a window at its map by what they make of its gravity.
         state_ = State::Confirming;
-        return Fit(*frame);
+        actions = Fit(*frame);
+        actions.LearnedFrameAtRequest = frameAtRequest;
+        return actions;
+    }
     case State::Confirming:
     case State::Refitting:
         // What stands meanwhile is on its way: a frame window may be resized
         // before the client in it, and the user has not moved it yet.
-        if (!Near(Look.Client, asked_))
+        if (!Near(Look.Client, asked_)) {
+            // Some honour the gravity at the map, but then put the frame
+            // where the client asks to stand (pekwm): asked again as they
+            // take it.
+            if (frame && *frame == frame_ && !frameAtMove_ && !Near(Look.Client.topLeft(), requested_)
+                && Near(Look.Client.topLeft() - QPoint(frame->left(), frame->top()), requested_)) {
+                frameAtMove_ = true;
+                actions.LearnedFrameAtMove = true;
+                actions.Configure = Request();
+            }
             return actions;
-        if (frame && *frame != frame_)
-            return Fit(*frame);
+        }
+        if (frame && *frame != frame_) {
+            actions = Fit(*frame);
+            actions.LearnedFrameAtRequest = frameAtRequest;
+            return actions;
+        }
         actions.Draw = state_ == State::Confirming;
         state_ = State::Settled;
         return actions;
@@ -148,6 +219,7 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
         // Let go by a window manager that has gone, which may leave its
         // extents behind.
         unframed_ = true;
+        frameAtRequest_ = frameAtMove_ = false;
         return actions;
     }
     if (!frame)

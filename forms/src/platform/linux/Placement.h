@@ -17,6 +17,12 @@ struct Manager {
     // The frame it puts around a window like this one, told before the map
     // or seen around another.
     std::optional<QMargins> Frame;
+    // Seen around another: at the map it puts the frame, not the client,
+    // where the client asks to stand, whatever gravity the client names.
+    bool FrameAtRequest = false;
+    // Seen around another: once a window is mapped, it puts the frame where
+    // the client asks to stand.
+    bool FrameAtMove = false;
 };
 
 // What the X server shows of the window at one moment, in device pixels.
@@ -28,6 +34,8 @@ struct Look {
     std::optional<QMargins> Extents;
     // Between the client and the frame window around it, where read.
     std::optional<QMargins> FrameWindow;
+    // That frame window stands at the origin of the screen, shadow and all.
+    bool FrameWindowAtOrigin = false;
     // The client area on the screen.
     QRect Client;
     // Where the toolkit believes the client stands.
@@ -45,6 +53,11 @@ struct Actions {
     bool StartTimer = false;
     // The frame this window manager puts around windows of this kind.
     std::optional<QMargins> Learned;
+    // It put the frame where the client asked to stand (Manager's
+    // FrameAtRequest).
+    bool LearnedFrameAtRequest = false;
+    // It put the frame where a mapped client asked to stand.
+    bool LearnedFrameAtMove = false;
     // Tell the toolkit that the client stands there.
     std::optional<QRect> Tell;
 };
@@ -80,11 +93,25 @@ private:
     };
 
     Actions Fit(const QMargins& Frame);
+    // The configure request that puts the client at asked_.
+    QRect Request();
+    bool FrameAtMapRequest(const Look& Look, const std::optional<QMargins>& Frame);
 
     State state_ = State::Hidden;
     QRect outer_; // the outer frame designed, or last seen framed
     QMargins frame_; // the frame the client was fitted for
     QRect asked_; // where the client was last put
+    QPoint mapped_; // where it asked to stand at its map
+    // Since the map: a frame has been seen, the first at the origin; the
+    // client has stood where it asked to.
+    bool frameSeen_ = false;
+    bool firstAtOrigin_ = false;
+    QMargins firstFrame_;
+    bool placedSeen_ = false; // its first frame away from the origin
+    bool frameAtRequest_ = false; // Manager's FrameAtRequest, known or learned
+    bool frameAtMove_ = false; // Manager's FrameAtMove, known or learned
+    QPoint requested_; // where the client last asked to stand
+    bool clientAtRequest_ = false;
     bool unframed_ = false; // on the root, with no window manager around it
 };
 

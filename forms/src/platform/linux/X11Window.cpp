@@ -54,6 +54,58 @@ namespace {
         return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
     }
 
+    // How far in from each side of a frame window with an alpha channel its
+    // pixels are not opaque yet, along the middle of that side and at most
+    // Margins: a shadow drawn around the frame (weston's is 32 pixels
+    // wide), which is no part of the frame a user sees. None while nothing
+    // of the frame has been drawn.
+    std::optional<QMargins> Shadow(
+        xcb_connection_t* X, xcb_window_t Frame, const QSize& Size, const QMargins& Margins)
+    {
+        const int middleX = Size.width() / 2;
+        const int middleY = Size.height() / 2;
+        // Each side from the outside in: the strip's rectangle, and whether
+        // its pixels run towards the frame's edge.
+        const struct {
+            QRect Strip;
+            bool Inward;
+        } sides[] = {
+            { QRect(0, middleY, Margins.left(), 1), true },
+            { QRect(middleX, 0, 1, Margins.top()), true },
+            { QRect(Size.width() - Margins.right(), middleY, Margins.right(), 1), false },
+            { QRect(middleX, Size.height() - Margins.bottom(), 1, Margins.bottom()), false },
+        };
+        xcb_get_image_cookie_t cookies[std::size(sides)];
+        for (size_t i = 0; i < std::size(sides); ++i) {
+            const QRect& strip = sides[i].Strip;
+            cookies[i]
+                = xcb_get_image(X, XCB_IMAGE_FORMAT_Z_PIXMAP, Frame, int16_t(strip.x()), int16_t(strip.y()),
+                    uint16_t(std::max(0, strip.width())), uint16_t(std::max(0, strip.height())), ~0u);
+        }
+        const bool lsbFirst = xcb_get_setup(X)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        int shadow[std::size(sides)] = {};
+        bool drawn = false;
+        for (size_t i = 0; i < std::size(sides); ++i) {
+            const auto image = Own(xcb_get_image_reply(X, cookies[i], nullptr));
+            const int count = image && image->depth == 32 ? xcb_get_image_data_length(image.get()) / 4 : 0;
+            const uint8_t* data = image ? xcb_get_image_data(image.get()) : nullptr;
+            const int length = std::max(0, std::max(sides[i].Strip.width(), sides[i].Strip.height()));
+            shadow[i] = length;
+            for (int step = 0; step < std::min(count, length); ++step) {
+                const int pixel = sides[i].Inward ? step : length - 1 - step;
+                const uint8_t alpha = data[4 * pixel + (lsbFirst ? 3 : 0)];
+                if (alpha == 0xff) {
+                    shadow[i] = step;
+                    drawn = true;
+                    break;
+                }
+            }
+        }
+        if (!drawn)
+            return std::nullopt;
+        return QMargins(shadow[0], shadow[1], shadow[2], shadow[3]);
+    }
+
     QRect Scaled(const QRect& Rect, double Ratio)
     {
         const auto scale = [Ratio](int Value) { return int(std::lround(Value * Ratio)); };
@@ -84,6 +136,8 @@ namespace {
         // What a window of this kind is shown with.
         Manager ManagerFor(bool Modal);
         void Learn(bool Modal, const QMargins& Frame);
+        void LearnFrameAtRequest() { frameAtRequest_ = true; }
+        void LearnFrameAtMove() { frameAtMove_ = true; }
 
         void Add(X11Window* Window) { windows_.push_back(Window); }
         void Remove(X11Window* Window)
@@ -103,6 +157,7 @@ namespace {
         void ReadAnswer();
         bool Key(const xcb_generic_event_t* Event);
         X11Window* Find(xcb_window_t Window) const;
+        X11Window* FindFramed(xcb_window_t Frame) const;
 
         xcb_connection_t* x_;
         xcb_window_t root_ = XCB_WINDOW_NONE;
@@ -121,6 +176,8 @@ namespace {
         // that are.
         std::optional<QMargins> answered_;
         std::array<std::optional<QMargins>, 2> learned_;
+        bool frameAtRequest_ = false;
+        bool frameAtMove_ = false;
         // The X server repeats a held key as a release and a press with the
         // same time. The toolkit marks the pair as repeated only if it has
         // read both at once, and only for the window that gets them; here
@@ -146,6 +203,8 @@ namespace {
         void StayAbove(QWidget*) override {}
 
         xcb_window_t Id() const { return widget_ ? xcb_window_t(widget_->internalWinId()) : 0; }
+        // The window manager's frame window around it, where read.
+        xcb_window_t Frame() const { return frame_; }
         bool Shown() const { return widget_ && widget_->isVisible(); }
         // Something happened to the window on the X server.
         void Notice();
@@ -162,6 +221,7 @@ namespace {
 
         QPointer<QWidget> widget_;
         QPointer<Connection> connection_;
+        xcb_window_t frame_ = XCB_WINDOW_NONE;
         Placement placement_;
         QTimer fallback_;
         bool lookQueued_ = false;
@@ -249,8 +309,10 @@ namespace {
             : xcb_window_t(XCB_WINDOW_NONE);
         // What was seen of the frames holds while the same window manager
         // runs.
-        if (check != check_ || check == XCB_WINDOW_NONE)
+        if (check != check_ || check == XCB_WINDOW_NONE) {
             learned_ = {};
+            frameAtRequest_ = frameAtMove_ = false;
+        }
         check_ = check;
         publishesExtents_ = answers_ = false;
         if (supportedReply && supportedReply->format == 32) {
@@ -293,6 +355,8 @@ namespace {
         // Seen around a window of the same kind, else of the other, else
         // told: a modal window may be framed otherwise.
         manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered_;
+        manager.FrameAtRequest = frameAtRequest_;
+        manager.FrameAtMove = frameAtMove_;
         return manager;
     }
 
@@ -316,6 +380,14 @@ namespace {
     {
         for (X11Window* window : windows_)
             if (window->Id() == Window)
+                return window;
+        return nullptr;
+    }
+
+    X11Window* Connection::FindFramed(xcb_window_t Frame) const
+    {
+        for (X11Window* window : windows_)
+            if (window->Frame() == Frame)
                 return window;
         return nullptr;
     }
@@ -363,9 +435,13 @@ namespace {
                 Reparented(*window, reparent->parent);
             break;
         }
-        case XCB_CONFIGURE_NOTIFY:
-            window = Find(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
+        case XCB_CONFIGURE_NOTIFY: {
+            const xcb_window_t moved = reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+            window = Find(moved);
+            if (!window)
+                window = FindFramed(moved);
             break;
+        }
         case XCB_MAP_NOTIFY:
             window = Find(reinterpret_cast<const xcb_map_notify_event_t*>(event)->window);
             break;
@@ -520,6 +596,13 @@ namespace {
                 break;
             frame = up->parent;
         }
+        // Some move the frame alone, without a word to the client in it
+        // (weston's window manager, from 0,0 to its place).
+        if (frame != frame_) {
+            frame_ = frame;
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(x, frame, XCB_CW_EVENT_MASK, &mask);
+        }
         const auto outer = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
         if (!outer)
             return look;
@@ -527,6 +610,14 @@ namespace {
         const QRect around(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
         look.FrameWindow = QMargins(look.Client.left() - around.left(), look.Client.top() - around.top(),
             around.right() - look.Client.right(), around.bottom() - look.Client.bottom());
+        look.FrameWindowAtOrigin = outer->x == 0 && outer->y == 0;
+        if (outer->depth == 32) {
+            if (const std::optional<QMargins> shadow
+                = Shadow(x, frame, QSize(outer->width, outer->height), *look.FrameWindow))
+                look.FrameWindow = *look.FrameWindow - *shadow;
+            else
+                look.FrameWindow.reset();
+        }
         return look;
     }
 
@@ -563,6 +654,10 @@ namespace {
             fallback_.start();
         if (Actions.Learned && connection_)
             connection_->Learn(Modal(), *Actions.Learned);
+        if (Actions.LearnedFrameAtRequest && connection_)
+            connection_->LearnFrameAtRequest();
+        if (Actions.LearnedFrameAtMove && connection_)
+            connection_->LearnFrameAtMove();
         if (Actions.Tell && connection_) {
             // What a window manager sends when it moves a frame: the client's
             // place on the screen. With no event mask it goes to the window's

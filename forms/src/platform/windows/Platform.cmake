@@ -5,6 +5,6 @@ target_sources(forms PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/WindowsWindow.cpp # MakeWindow
     ${CMAKE_CURRENT_LIST_DIR}/../generic/NativeEvents.cpp # Start, DisplayLost, RepeatedKeyPress
     ${CMAKE_CURRENT_LIST_DIR}/Faces.cpp # Families, SystemColor
-    ${CMAKE_CURRENT_LIST_DIR}/../generic/Environment.cpp # StartEnvironment
+    ${CMAKE_CURRENT_LIST_DIR}/Environment.cpp # StartEnvironment
     ${CMAKE_CURRENT_LIST_DIR}/../generic/FontsInLine.cpp) # LoadFontsAhead, AwaitFonts
 set(FORMS_X11 OFF)
