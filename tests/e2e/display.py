@@ -383,6 +383,11 @@ TILING = {"i3", "sway"}
 # mapped, when asked; the others are known only once they have framed it.
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
+# Those that hold a grab on a window's buttons until they have made it
+# active, to focus it on a click: mutter 48 may swallow a click that comes
+# while it still holds it, so a window is clicked once it shows as active.
+GRAB_UNTIL_ACTIVE = {"mutter"}
+
 # The one that is a display server itself rather than a client of Xvfb.
 COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway"}
 

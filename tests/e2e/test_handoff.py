@@ -157,8 +157,15 @@ class Handoff:
             wait_for(f"{title} to stand at its frame {designed}", lambda: where() is True)
         except Failure as failure:
             raise Failure(f"{failure}; frame, client area and the program's idea of it: {where()}") from None
+        self.until_clickable(title, window)
         self._placed.add(window)
         return window
+
+    def until_clickable(self, title, window):
+        """Waits, under a window manager that grabs a new window's buttons
+        until it has made it active, until it shows the window active."""
+        if DESKTOP.window_manager in harness.GRAB_UNTIL_ACTIVE:
+            wait_for(f"{title} to be the active window", lambda: DESKTOP.active_window() == window)
 
     # Doing
 

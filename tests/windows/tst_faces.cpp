@@ -130,16 +130,15 @@ private slots:
         const QSizeF extent = Extent(*button, caption);
         qInfo("%s: %.1f x %.1f px; button %.1f x %.1f px", qPrintable(caption), extent.width(),
             extent.height(), button->width() * scale, button->height() * scale);
-        QVERIFY2(std::abs(extent.height() - window->TextHeight() * scale) <= 1.0,
-            qPrintable(QStringLiteral("%1 px high, TextHeight %2 x %3")
-                           .arg(extent.height())
-                           .arg(window->TextHeight())
-                           .arg(scale)));
+        const QString high = QStringLiteral("%1 px high, TextHeight %2 x %3")
+                                 .arg(extent.height())
+                                 .arg(window->TextHeight())
+                                 .arg(scale);
+        QVERIFY2(std::abs(extent.height() - window->TextHeight() * scale) <= 1.0, qPrintable(high));
         // The frame and the focus rectangle take some 4 pixels a side.
-        QVERIFY2(extent.width() + 2 * 6 * scale <= button->width() * scale,
-            qPrintable(QStringLiteral("%1 px wide in a %2 px button")
-                           .arg(extent.width())
-                           .arg(button->width() * scale)));
+        const QString wide
+            = QStringLiteral("%1 px wide in a %2 px button").arg(extent.width()).arg(button->width() * scale);
+        QVERIFY2(extent.width() + 2 * 6 * scale <= button->width() * scale, qPrintable(wide));
     }
 
     // The 24-pixel labels are as tall as the design sized them (they size
