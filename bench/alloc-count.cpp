@@ -54,7 +54,7 @@ __attribute__((constructor)) void Start()
     if (!path || !*path)
         return;
     logFile = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    struct sigaction action { };
+    struct sigaction action {};
     action.sa_handler = Report;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);

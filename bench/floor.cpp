@@ -4,6 +4,8 @@
 // three, which draws the same way. It is the floor beneath any toolkit:
 // what the X server and the process start cost by themselves.
 
+#include "design.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 namespace {
 
+// Each window as its description designs it (design.h, generated from them).
 struct Design {
     int16_t Left, Top;
     uint16_t Width, Height;
@@ -21,11 +24,17 @@ struct Design {
     const char* Text;
 };
 
-constexpr std::array<Design, 3> designs = { {
-    { 121, 110, 696, 480, "Form1", 180, 150, 75, 25, "Call Form2" },
-    { 81, 154, 344, 406, "Form2", 84, 78, 75, 25, "call Form3" },
-    { 456, 159, 239, 292, "Form3", 36, 78, 163, 25, "Yuo Change Myself" },
-} };
+constexpr Design Of(const design::Window& window)
+{
+    const design::Rect& frame = window.Frame;
+    const design::Rect& button = window.Button.Bounds;
+    return { int16_t(frame.Left), int16_t(frame.Top), uint16_t(frame.Width), uint16_t(frame.Height),
+        window.Caption, int16_t(button.Left), int16_t(button.Top), uint16_t(button.Width),
+        uint16_t(button.Height), window.Button.Caption };
+}
+
+constexpr std::array<Design, 3> designs
+    = { { Of(design::Windows[0]), Of(design::Windows[1]), Of(design::Windows[2]) } };
 
 struct Floor {
     xcb_connection_t* connection = nullptr;

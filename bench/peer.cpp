@@ -2,9 +2,13 @@
 // in between: the benchmark's peer. It has the same places, outer sizes,
 // captions, fonts, colours, texts, window type and modal behaviour as
 // handoff, so that what handoff costs beyond it is what its layer costs.
+// The places, sizes, captions and font sizes are those of the program's
+// descriptions (design.h, generated from them).
 // Built as bench-plain with PEER_PLACES_NOTHING, it is the program a naive
 // port would be: each window only moved and resized to the designed
 // numbers, its frame left wherever the window manager puts it.
+
+#include "design.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -13,6 +17,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QWindow>
+#include <string>
 
 namespace {
 
@@ -30,25 +35,38 @@ QFont DesignFont(int pixels)
 // frame is taken off the client size, and where the window manager put the
 // frame elsewhere (icewm puts Form2 and Form3 5 px up and left), it is
 // moved back.
+// A designed caption, without a copy (as QStringLiteral would).
+QString Text(const char16_t* text)
+{
+    return QString::fromRawData(
+        reinterpret_cast<const QChar*>(text), qsizetype(std::char_traits<char16_t>::length(text)));
+}
+
+QRect ToQRect(const design::Rect& rect)
+{
+    return QRect(rect.Left, rect.Top, rect.Width, rect.Height);
+}
+
 template <class Base>
 class Window : public Base {
 public:
-    Window(const QString& caption, const QRect& frame)
-        : frame_(frame)
+    explicit Window(const design::Window& design)
+        : design_(design)
+        , frame_(ToQRect(design.Frame))
     {
         // handoff's windows, the modal ones too, are ordinary top-level
         // windows with no transient hint; a dialog's type would change how a
         // window manager places and shows it (mutter fades in a normal
         // window, not a dialog).
         this->setWindowFlags(Qt::Window);
-        this->setWindowTitle(caption);
-        this->setFont(DesignFont(11));
+        this->setWindowTitle(Text(design.Caption16));
+        this->setFont(DesignFont(design.FontPixels));
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Button));
         this->setPalette(palette);
         this->setAutoFillBackground(true);
-        this->move(frame.topLeft());
-        this->resize(frame.size());
+        this->move(frame_.topLeft());
+        this->resize(frame_.size());
     }
 
 protected:
@@ -72,23 +90,24 @@ protected:
         return Base::eventFilter(watched, event);
     }
 
-    QPushButton* AddButton(const QString& text, const QRect& bounds)
+    QPushButton* AddButton()
     {
-        auto* button = new QPushButton(text, this);
-        button->setGeometry(bounds);
+        auto* button = new QPushButton(Text(design_.Button.Caption16), this);
+        button->setGeometry(ToQRect(design_.Button.Bounds));
         button->setAutoDefault(true);
         return button;
     }
 
     // A label as big as its text, trailing blanks included.
-    QLabel* AddLabel(const QString& text, const QPoint& place)
+    QLabel* AddLabel(int index)
     {
+        const design::Control& design = design_.Labels[index];
         auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setFont(DesignFont(24));
-        label->move(place);
-        SetText(label, text);
+        label->setFont(DesignFont(design.FontPixels));
+        label->move(design.Bounds.Left, design.Bounds.Top);
+        SetText(label, Text(design.Caption16));
         return label;
     }
 
@@ -101,15 +120,16 @@ protected:
     }
 
 private:
+    const design::Window& design_;
     QRect frame_;
 };
 
 class Form3 : public Window<QDialog> {
 public:
     explicit Form3(QString& text3)
-        : Window(QStringLiteral("Form3"), { 456, 159, 239, 292 })
+        : Window(design::Windows[2])
     {
-        QPushButton* button = AddButton(QStringLiteral("Yuo Change Myself"), { 36, 78, 163, 25 });
+        QPushButton* button = AddButton();
         connect(button, &QPushButton::clicked, this, [&text3] { text3 = QStringLiteral("myself"); });
         button->setFocus();
     }
@@ -118,15 +138,16 @@ public:
 class Form2 : public Window<QDialog> {
 public:
     Form2()
-        : Window(QStringLiteral("Form2"), { 81, 154, 344, 406 })
+        : Window(design::Windows[1])
     {
-        AddLabel(QStringLiteral("x"), { 78, 156 });
-        AddLabel(QStringLiteral("y"), { 78, 186 });
-        AddLabel(QStringLiteral("z"), { 78, 222 });
-        label4_ = AddLabel(QStringLiteral("Label4"), { 114, 156 });
-        label5_ = AddLabel(QStringLiteral("Label5"), { 114, 192 });
-        label6_ = AddLabel(QStringLiteral("Label6"), { 114, 228 });
-        QPushButton* button = AddButton(QStringLiteral("call Form3"), { 84, 78, 75, 25 });
+        // x, y and z, then the three texts.
+        AddLabel(0);
+        AddLabel(1);
+        AddLabel(2);
+        label4_ = AddLabel(3);
+        label5_ = AddLabel(4);
+        label6_ = AddLabel(5);
+        QPushButton* button = AddButton();
         connect(button, &QPushButton::clicked, this, [this] {
             Form3 form3(text3_);
             form3.exec();
@@ -160,9 +181,9 @@ private:
 class Form1 : public Window<QWidget> {
 public:
     Form1()
-        : Window(QStringLiteral("Form1"), { 121, 110, 696, 480 })
+        : Window(design::Windows[0])
     {
-        QPushButton* button = AddButton(QStringLiteral("Call Form2"), { 180, 150, 75, 25 });
+        QPushButton* button = AddButton();
         connect(button, &QPushButton::clicked, this, [] {
             Form2 form2;
             form2.exec();

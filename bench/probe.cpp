@@ -27,6 +27,8 @@
 // windows that hold it up to the root, are the ones it ends with, and the
 // window has been drawn since its size and mapping last changed.
 
+#include "design.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -601,10 +603,12 @@ private:
             return; // An error: a damage object for an input-only window, which is never drawn.
         if (type == damageEvent_ + XCB_DAMAGE_NOTIFY) {
             const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
-            if (damage->drawable == root_)
+            if (damage->drawable == root_) {
                 Drawn(damage->area, at);
-            else if (const auto found = windows_.find(damage->drawable);
-                     found != windows_.end() && found->second.IsMapped && !found->second.Frame)
+                return;
+            }
+            const auto found = windows_.find(damage->drawable);
+            if (found != windows_.end() && found->second.IsMapped && !found->second.Frame)
                 OwnDrawing(found->second, at);
             return;
         }
@@ -789,9 +793,17 @@ std::string Describe(Observer& observer, xcb_window_t window)
     return text;
 }
 
+Rect ButtonOf(const design::Window& Window)
+{
+    const design::Rect& bounds = Window.Button.Bounds;
+    return { bounds.Left, bounds.Top, bounds.Width, bounds.Height };
+}
+
 struct Options {
     std::string Mode;
-    Rect Buttons[3] = { { 180, 150, 75, 25 }, { 84, 78, 75, 25 }, { 36, 78, 163, 25 } };
+    // Where the descriptions place the buttons (design.h, generated from them).
+    Rect Buttons[3]
+        = { ButtonOf(design::Windows[0]), ButtonOf(design::Windows[1]), ButtonOf(design::Windows[2]) };
     std::optional<Rect> Changes; // a part of the second window that the road should change
     int Cycles = 1000;
     bool CountAllocations = false;

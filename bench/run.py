@@ -13,8 +13,9 @@ Qt loads its GTK 3 platform theme) with the screen reader on and off;
 KDE-like with the screen reader on. "Screen reader on" is what a running
 screen reader makes the accessibility bus say: org.a11y.Status IsEnabled and
 ScreenReaderEnabled. The subjects: handoff, the peer, the floor (bare only),
-one-window FLTK and GTK 3 programs (start only) and handoff with each of its
-start-up cuts left out in turn (FORMS_START_CUTS). On the bare server it
+one-window FLTK and GTK 3 programs (start only) and, with --baseline, the
+handoff of another build (start only), to weigh a change of the layer's
+start against the build before it. On the bare server it
 also times opening and closing the second window a thousand times and
 counts the allocation calls per open/close cycle with a preloaded counter
 (bench-alloc-count). Then it profiles the start of handoff and of the peer
@@ -34,7 +35,7 @@ and the window drawn there, counting only the window's own drawing
 It prints tables; it asserts nothing, and no test runs it.
 
     python3 bench/run.py [--build build] [--rounds 20] [--framed-rounds 20] [--environments bare,...,openbox,...]
-                         [--cycles 1000]
+                         [--cycles 1000] [--handoff OTHER/bin/handoff] [--baseline BASE/bin/handoff]
 """
 
 import argparse
@@ -56,6 +57,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.dont_write_bytecode = True
+import design  # noqa: E402  the designed windows, from the program's descriptions
 import display  # noqa: E402  the private displays, shared with the end-to-end tests
 
 SUBJECTS = {
@@ -72,12 +74,10 @@ START_ONLY = {
     "fltk": "bench-fltk",
     "gtk": "bench-gtk",
 }
-# handoff again with one of its start-up cuts left out, or all of them
-# (FORMS_START_CUTS names the cuts taken), each timed to the first drawing.
-CUTS = ("fonts", "input-method", "bus", "gtk-bridge", "bus-ahead")
-VARIANTS = {f"handoff without {cut}": ",".join(other for other in CUTS if other != cut) for cut in CUTS}
-VARIANTS["handoff without cuts"] = ""
-VARIANTS["handoff with all cuts"] = None  # as it ships
+# With --baseline, the handoff of another build, and handoff and the peer
+# once more, all timed to the first drawing of the main window alone, side by
+# side in the same rounds.
+BASELINE_SUBJECTS = ("baseline, start only", "handoff, start only", "peer, start only")
 # The environments, each on an X server and, but for the bare one, a D-Bus
 # session with the accessibility bus of its own. "screen reader on" is what a
 # running screen reader makes the accessibility bus say: org.a11y.Status
@@ -108,15 +108,13 @@ WINDOW_MANAGER_ENVIRONMENTS = {
 # 20 ms), so that a settled frame is the last one.
 WINDOW_MANAGER_QUIET = 0.1
 SETTLED_KEYS = ("start_to_settled_ms", "click_second_settled_ms", "click_third_settled_ms")
-# The designed windows: caption, frame place and outer size. Without a window
-# manager the outer size is the client size.
-WINDOWS = {
-    "main": ("Form1", 121, 110, 696, 480),
-    "second": ("Form2", 81, 154, 344, 406),
-    "third": ("Form3", 456, 159, 239, 292),
-}
-# Where the second window's third text is; the road changes it to "myself".
-THIRD_TEXT = "114,228,120,29"
+# The designed windows, as the descriptions give them: caption, frame place
+# and outer size. Without a window manager the outer size is the client size.
+WINDOWS = {key: (window["caption"], *window["frame"])
+           for key, window in zip(("main", "second", "third"), design.WINDOWS.values())}
+# Where the second window's third text starts, and room for what the road
+# changes it to ("myself"), at the label's designed height.
+THIRD_TEXT = "{},{},120,29".format(*design.WINDOWS["Form2"]["labels"]["Label6"][0])
 
 running = []  # every process started here, for the clean-up
 
@@ -237,13 +235,17 @@ def summary(values):
             "mean": statistics.fmean(values)}
 
 
-def check_windows(name, result, problems):
-    for key, (title, x, y, width, height) in WINDOWS.items():
+def check_windows(name, mode, result, problems):
+    """Whether each window the run showed stood at its designed outer frame,
+    the road changed the second window's text and the program ended well."""
+    for key, (title, x, y, width, height) in WINDOWS.items() if mode == "road" else [("main", WINDOWS["main"])]:
         shown = result.get(key)
-        if shown and (shown["title"], shown["x"], shown["y"], shown["width"], shown["height"]) != (
-                title, x, y, width, height):
-            problems.add(f"{name}: the {key} window is {shown}, not {title} at {x},{y} {width}x{height}")
-    if name != "floor" and result.get("second_changed") is not True:
+        # The plain peer's frames are wherever the window manager put them.
+        if shown and name != "plain" and (shown["title"], *shown["outer"]) != (title, x, y, width, height):
+            outer = shown["outer"]
+            problems.add(f"{name}: {shown['title']}'s outer frame is {outer[0]},{outer[1]} {outer[2]}x{outer[3]}, "
+                         f"not {x},{y} {width}x{height}")
+    if mode == "road" and name != "floor" and result.get("second_changed") is not True:
         problems.add(f"{name}: the second window's third text did not change on the road")
     if result.get("exit_status") != 0:
         problems.add(f"{name}: ended with status {result.get('exit_status')}")
@@ -254,15 +256,8 @@ def subjects_of(session, binaries):
     bare = "DBUS_SESSION_BUS_ADDRESS" not in session.env
     found = [(name, "road", binaries[name], session.env) for name in SUBJECTS if name != "floor" or bare]
     found += [(name, "start", binaries[name], session.env) for name in START_ONLY if binaries.get(name)]
-    gnome = session.env.get("XDG_CURRENT_DESKTOP") == "GNOME"
-    for name, cuts in VARIANTS.items():
-        # With a session bus there is no autolaunch to leave out; away from
-        # GNOME no GTK starts whose bridge could be left out.
-        if (bare or name != "handoff without bus") and (gnome or name != "handoff without gtk-bridge"):
-            env = dict(session.env) if cuts is None else dict(session.env, FORMS_START_CUTS=cuts)
-            found.append((name, "start", binaries["handoff"], env))
-    # The cuts are compared with the peer timed the same way.
-    found.append(("peer, start only", "start", binaries["peer"], session.env))
+    if binaries.get("baseline"):
+        found += [(name, "start", binaries[name.split(",")[0]], session.env) for name in BASELINE_SUBJECTS]
     return found
 
 
@@ -289,80 +284,41 @@ def show_round(session, index, args, rounds):
           file=sys.stderr, end="\r")
 
 
-def road(args, binaries, session):
-    """Alternating runs of every subject in one session."""
-    subjects = subjects_of(session, binaries)
+def road(args, binaries, session, framed=False):
+    """Alternating runs in one session, each round starting with another
+    subject, so that none always runs right after the same one: every
+    subject where no window manager runs; under one (framed), handoff and
+    the peer, the order swapped every round, timed to each window's settled
+    frame as well."""
+    if framed:
+        subjects = [(name, "road", binaries[name], session.env) for name in ("handoff", "peer", "plain")
+                    if binaries.get(name)]
+        runs, limit, required = args.framed_rounds, max(3, args.framed_rounds // 5), SETTLED_KEYS
+        waits = ["--quiet", str(WINDOW_MANAGER_QUIET)]
+    else:
+        subjects = subjects_of(session, binaries)
+        runs, limit, required = args.runs, max(3, args.runs // 10), ()
+        waits = []
     samples = {name: collections.defaultdict(list) for name, *_ in subjects}
     problems, failures = set(), collections.Counter()
-    total = args.warmup + args.runs
-    for index in range(total):
-        # Each round starts with another subject, so that none always runs
-        # right after the same one.
+    for index in range(args.warmup + runs):
         order = subjects[index % len(subjects):] + subjects[:index % len(subjects)]
         for name, mode, binary, env in order:
-            command = [binaries["probe"], mode, "--log", os.path.join(session.workdir, f"{name}.log")]
+            command = [binaries["probe"], mode, *waits, "--log", os.path.join(session.workdir, f"{name}.log")]
             if mode == "road" and name != "floor":
                 command += ["--changes", THIRD_TEXT]
-            result = probe_run(command + ["--", binary], env, session, name, index, failures,
-                               max(3, args.runs // 10))
+            result = probe_run(command + ["--", binary], env, session, name, index, failures, limit, required)
             if result is None:
                 continue
-            if mode == "road":
-                check_windows(name, result, problems)
-            else:
-                title, x, y, width, height = WINDOWS["main"]
-                shown = result.get("main", {})
-                if (shown.get("title"), shown.get("x"), shown.get("y"), shown.get("width"),
-                        shown.get("height")) != (title, x, y, width, height):
-                    problems.add(f"{name}: the main window is {shown}, not {title} at {x},{y} {width}x{height}")
-                if result.get("exit_status") != 0:
-                    problems.add(f"{name}: ended with status {result.get('exit_status')}")
+            check_windows(name, mode, result, problems)
             if index < args.warmup:
                 continue
             keys = ("start_to_paint_ms", "start_to_map_ms") + (
-                ("click_second_ms", "click_third_ms", "vm_hwm_kib") if mode == "road" else ())
+                ("click_second_ms", "click_third_ms", "vm_hwm_kib") if mode == "road" else ()) + required
             for key in keys:
                 samples[name][key].append(result[key])
             samples[name]["round"].append(index)
-        show_round(session, index, args, args.runs)
-    print(file=sys.stderr)
-    problems = {f"{session.name}: {problem}" for problem in problems}
-    return samples, problems, failures
-
-
-def framed_road(args, binaries, session):
-    """Alternating road runs of handoff and the peer under a window manager
-    (or none), timed to each window's settled frame."""
-    subjects = ["handoff", "peer", "plain"]
-    samples = {name: collections.defaultdict(list) for name in subjects}
-    problems, failures = set(), collections.Counter()
-    total = args.warmup + args.framed_rounds
-    for index in range(total):
-        for name in subjects if index % 2 == 0 else reversed(subjects):
-            command = [binaries["probe"], "road", "--quiet", str(WINDOW_MANAGER_QUIET), "--changes", THIRD_TEXT,
-                       "--log", os.path.join(session.workdir, f"{name}.log"), "--", binaries[name]]
-            result = probe_run(command, session.env, session, name, index, failures,
-                               max(3, args.framed_rounds // 5), SETTLED_KEYS)
-            if result is None:
-                continue
-            for key, (title, x, y, width, height) in WINDOWS.items():
-                shown = result[key]
-                # The plain peer's frames are wherever the window manager
-                # put them.
-                if name != "plain" and (shown["title"], *shown["outer"]) != (title, x, y, width, height):
-                    outer = shown["outer"]
-                    problems.add(f"{name}: {shown['title']}'s outer frame is {outer[0]},{outer[1]} "
-                                 f"{outer[2]}x{outer[3]}, not {x},{y} {width}x{height}")
-            if result.get("second_changed") is not True:
-                problems.add(f"{name}: the second window's third text did not change on the road")
-            if result.get("exit_status") != 0:
-                problems.add(f"{name}: ended with status {result.get('exit_status')}")
-            if index < args.warmup:
-                continue
-            for key in SETTLED_KEYS + ("start_to_paint_ms", "click_second_ms", "click_third_ms"):
-                samples[name][key].append(result[key])
-            samples[name]["round"].append(index)
-        show_round(session, index, args, args.framed_rounds)
+        show_round(session, index, args, runs)
     print(file=sys.stderr)
     problems = {f"{session.name}: {problem}" for problem in problems}
     return samples, problems, failures
@@ -370,7 +326,8 @@ def framed_road(args, binaries, session):
 
 # Where each window's drawing has an edge that the end-to-end tests' sampler
 # can see: its button's left side, half-way down.
-EDGES = {"Form1": (180, 162), "Form2": (84, 90), "Form3": (36, 90)}
+EDGES = {name: (window["button"][1][0], window["button"][1][1] + window["button"][1][3] // 2)
+         for name, window in design.WINDOWS.items()}
 STEPS = (("Form1", "start_to_settled_ms"), ("Form2", "click_second_settled_ms"), ("Form3", "click_third_settled_ms"))
 
 
@@ -701,9 +658,9 @@ def cell(stats, unit):
             f"({fmt(stats['min'], unit)}-{fmt(stats['max'], unit)})")
 
 
-def paired_ratio(samples, key, other):
-    """Per round, handoff over the other subject: the pairs ran side by side."""
-    left = dict(zip(samples["handoff"]["round"], samples["handoff"][key]))
+def paired_ratio(samples, key, other, name="handoff"):
+    """Per round, handoff (or name) over the other subject: the pairs ran side by side."""
+    left = dict(zip(samples[name]["round"], samples[name][key]))
     right = dict(zip(samples[other]["round"], samples[other][key]))
     ratios = [left[r] / right[r] for r in left if r in right and right[r] > 0]
     return summary(ratios) if ratios else None
@@ -783,22 +740,21 @@ def report(args, all_samples, problems, failures, cycle_results, counted, profil
     lines += markdown(table)
     add("")
 
-    # Each start-up cut left out in turn, side by side in the same rounds.
-    add("handoff's start-up cuts, cold start to first paint, start only (median ms; over the peer's, "
-        "timed the same way):")
-    names = list(VARIANTS)
-    table = [["environment", "peer"] + [name.replace("handoff ", "") for name in names] + ["measured"]]
-    for env_name, samples in all_samples.items():
-        peer = median_of(samples, "peer, start only", "start_to_paint_ms")
-        row = [env_name, f"{peer:.2f}"]
-        for name in names:
-            value = median_of(samples, name, "start_to_paint_ms")
-            row.append(f"{value:.2f} ({value / peer:.3f})" if value else "-")
-        table.append(row + [measured])
-        figures["environments"][env_name]["cuts"] = {
-            name: median_of(samples, name, "start_to_paint_ms") for name in names}
-    lines += markdown(table)
-    add("")
+    # The other build's start beside this one's, in the same rounds.
+    if args.baseline:
+        add(f"handoff against the baseline build ({args.baseline}), cold start to first paint, start only "
+            f"(median ms; over the peer's, timed the same way; per-round ratio handoff/baseline):")
+        table = [["environment", "peer", "baseline", "handoff", "handoff/baseline", "measured"]]
+        for env_name, samples in all_samples.items():
+            peer, base, own = (median_of(samples, name, "start_to_paint_ms") for name in
+                               ("peer, start only", "baseline, start only", "handoff, start only"))
+            paired = paired_ratio(samples, "start_to_paint_ms", "baseline, start only", "handoff, start only")
+            table.append([env_name, f"{peer:.2f}", f"{base:.2f} ({base / peer:.3f})", f"{own:.2f} ({own / peer:.3f})",
+                          f"{own / base:.3f} ({paired['median']:.3f} [{paired['q1']:.3f}-{paired['q3']:.3f}])",
+                          measured])
+            figures["environments"][env_name]["baseline"] = {"peer": peer, "baseline": base, "handoff": own}
+        lines += markdown(table)
+        add("")
 
     samples = all_samples["bare"]
     if cycle_results:
@@ -996,6 +952,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the CMake build directory")
     parser.add_argument("--handoff", help="the handoff to measure, from another build (default: BUILD/bin/handoff); "
                                           "the peers and the probe stay those of BUILD")
+    parser.add_argument("--baseline", help="the handoff of another build (a given commit's, say), whose start is "
+                                           "timed beside this build's in the rounds without a window manager")
     parser.add_argument("--runs", "--rounds", type=int, default=20,
                         help="measured rounds per environment, each running every subject once")
     parser.add_argument("--warmup", type=int, default=2, help="unmeasured rounds first")
@@ -1049,6 +1007,10 @@ def main():
         binaries["handoff"] = os.path.abspath(args.handoff)
         if not os.access(binaries["handoff"], os.X_OK):
             parser.error(f"{args.handoff} is not an executable")
+    if args.baseline:
+        binaries["baseline"] = os.path.abspath(args.baseline)
+        if not os.access(binaries["baseline"], os.X_OK):
+            parser.error(f"{args.baseline} is not an executable")
     if missing:
         if not os.path.exists(os.path.join(args.build, "CMakeCache.txt")):
             sys.exit(f"bench: {args.build} is not a configured build; run `make build` first")
@@ -1097,7 +1059,7 @@ def main():
                     continue
             print(f"bench: {env_name} on {session.display}, work in {session.workdir}", file=sys.stderr)
             if env_name in WINDOW_MANAGER_ENVIRONMENTS:
-                samples, found, failed = framed_road(args, binaries, session)
+                samples, found, failed = road(args, binaries, session, framed=True)
                 if args.look:
                     looks += look(args, binaries, session)
                 framed[env_name] = samples

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -39,12 +40,17 @@ Q_DECLARE_METATYPE(forms::TFontCharset)
 
 namespace {
 
-// What the descriptions' face and system colours are shown in: Windows' own
-// on Windows, a metric stand-in and the style's palette on Linux.
+// What the descriptions' face and system colours are shown in: on Windows
+// the first TrueType face of Windows' dialogs that the system has and
+// Windows' own colours, on Linux a metric stand-in and the style's palette.
 QString ShownSansSerif()
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("MS Sans Serif");
+    const QStringList families = QFontDatabase::families();
+    for (const char* face : { "Microsoft Sans Serif", "Tahoma", "Segoe UI" })
+        if (families.contains(QLatin1String(face)))
+            return QLatin1String(face);
+    return QStringLiteral("none of the dialogs' faces");
 #else
     return QStringLiteral("Liberation Sans");
 #endif
@@ -301,13 +307,6 @@ private slots:
 
         const QFont shown = form->Label2->Handle()->font();
         QCOMPARE(shown.pixelSize(), pixelSize);
-#ifdef Q_OS_WIN
-        // FIXME: the offscreen platform's FreeType database, given Wine's
-        // MS Sans Serif (one style), answers a bold italic one with another
-        // face; the windows platform synthesizes both styles.
-        if (style == (fsBold | fsItalic))
-            QEXPECT_FAIL("", "offscreen on Windows: no bold italic of a one-style face", Continue);
-#endif
         QCOMPARE(QFontInfo(shown).family(), family);
         QCOMPARE(shown.bold(), bool(style & fsBold));
         QCOMPARE(shown.italic(), bool(style & fsItalic));

@@ -8,10 +8,8 @@
 #include "Unit3.h"
 
 #include <QApplication>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QWidget>
-#include <describe/Loader.h>
+#include <describe/ReadAhead.h>
 #include <forms/Exceptions.h>
 #include <forms/Forms.h>
 #include <forms/StdCtrls.h>
@@ -53,8 +51,8 @@ public:
     PUBLISHED_HANDLER(Button1Click);
 };
 
-void TBroken::FormShow(TObject*) { }
-void TBroken::Button1Click(TObject*) { }
+void TBroken::FormShow(TObject*) {}
+void TBroken::Button1Click(TObject*) {}
 
 namespace {
 
@@ -276,11 +274,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
 
-        const QByteArray malformed = Edited(R"("Top": 20,)", R"("Top": 20,,)");
-        QJsonParseError parse;
-        QJsonDocument::fromJson(malformed, &parse);
-        QTest::newRow("malformed JSON")
-            << malformed << "EParserError" << QStringLiteral("fixture.json:5: ") + parse.errorString();
+        QTest::newRow("malformed JSON") << Edited(R"("Top": 20,)", R"("Top": 20,,)") << "EParserError"
+                                        << "fixture.json:5: Missing a name for object member.";
         QTest::newRow("root not an object") << QByteArray("[ { \"class\": \"TBroken\" } ]") << "EParserError"
                                             << "fixture.json:1: a window description is a JSON object";
         QTest::newRow("no embedded description")
@@ -476,51 +471,63 @@ private slots:
             failure.Message, QStringLiteral("fixture.json:%1: ").arg(marked - lines.begin() + 1) + message);
     }
 
-    // A text that is not JSON fails with the line and the words the
-    // toolkit's own parser gives for it.
-    void notJsonIsNamedAsTheToolkitNamesIt_data()
+    // A text that is not JSON fails with the line of the fault and
+    // RapidJSON's words for it.
+    void notJsonIsNamedWithItsLine_data()
     {
         QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
 
-        QTest::newRow("comma missing between members") << Edited(R"("Top": 20,)", R"("Top": 20)");
-        QTest::newRow("colon missing") << Edited(R"("Width": 300,)", R"("Width" 300,)");
-        QTest::newRow("value missing after a colon") << Edited(R"("Height": 200,)", R"("Height": ,)");
-        QTest::newRow("comma before a closing brace")
-            << Edited(R"("ParentFont": false)", R"("ParentFont": false,)");
+        QTest::newRow("comma missing between members")
+            << Edited(R"("Top": 20,)", R"("Top": 20)") << "6: Missing a comma or '}' after an object member.";
+        QTest::newRow("colon missing") << Edited(R"("Width": 300,)", R"("Width" 300,)")
+                                       << "6: Missing a colon after a name of object member.";
+        QTest::newRow("value missing after a colon")
+            << Edited(R"("Height": 200,)", R"("Height": ,)") << "7: Invalid value.";
+        QTest::newRow("comma before a closing brace") << Edited(R"("ParentFont": false)",
+            R"("ParentFont": false,)") << "23: Missing a name for object member.";
         QTest::newRow("comma before a closing bracket") << Edited(R"("Style": [] },
             "ParentFont")",
             R"("Style": ["fsBold",] },
-            "ParentFont")");
+            "ParentFont")") << "21: Invalid value.";
         QTest::newRow("comma missing in a list") << Edited(R"("Style": [] },
             "ParentFont")",
             R"("Style": ["fsBold" "fsItalic"] },
-            "ParentFont")");
-        QTest::newRow("misspelt word") << Edited(R"("ParentFont": false)", R"("ParentFont": flase)");
+            "ParentFont")") << "21: Missing a comma or ']' after an array element.";
+        QTest::newRow("misspelt word")
+            << Edited(R"("ParentFont": false)", R"("ParentFont": flase)") << "22: Invalid value.";
         QTest::newRow("number cut short") << Edited(R"("Left": 8,
             "Top": 40)",
             R"("Left": 8e,
-            "Top": 40)");
-        QTest::newRow("escape cut short") << Edited(R"("Caption": "Press")", "\"Caption\": \"Pr\\u00e\"");
+            "Top": 40)") << "27: Miss exponent in number.";
+        QTest::newRow("escape cut short") << Edited(R"("Caption": "Press")", "\"Caption\": \"Pr\\u00e\"")
+                                          << "31: Incorrect hex digit after \\u escape in string.";
+        // Which the toolkit's own parser took for the character itself.
+        QTest::newRow("a character escaped for no reason") << Edited(
+            R"("Caption": "Press")", R"("Caption": "\q")") << "31: Invalid escape character in string.";
         QTest::newRow("byte that is no UTF-8")
-            << Edited(R"("Caption": "Press")", R"("Caption": "Pr~ss")").replace('~', '\xff');
-        QTest::newRow("text after the window") << (Edited(R"("Top": 20,)", R"("Top": 20,)") + "{}");
-        QTest::newRow("window cut short") << Edited(R"("Top": 20,)", R"("Top": 20,)").left(500);
-        QTest::newRow("nothing") << QByteArray("");
-        QTest::newRow("a bare word") << QByteArray("TBroken");
+            << Edited(R"("Caption": "Press")", R"("Caption": "Pr~ss")").replace('~', '\xff')
+            << "31: Invalid encoding in string.";
+        QTest::newRow("text after the window")
+            << (Edited(R"("Top": 20,)", R"("Top": 20,)") + "{}")
+            << "37: The document root must not be followed by other values.";
+        QTest::newRow("window cut short")
+            << Edited(R"("Top": 20,)", R"("Top": 20,)").left(500) << "19: Missing a name for object member.";
+        QTest::newRow("nothing") << QByteArray("") << "1: The document is empty.";
+        QTest::newRow("a bare word") << QByteArray("TBroken") << "1: Invalid value.";
+        QTest::newRow("nested too deep")
+            << QByteArray("{\"children\":\n" + QByteArray(1100, '[')) << "2: Nested more than 1024 deep.";
     }
 
-    void notJsonIsNamedAsTheToolkitNamesIt()
+    void notJsonIsNamedWithItsLine()
     {
         QFETCH(QByteArray, text);
+        QFETCH(QString, message);
 
-        QJsonParseError parse;
-        QJsonDocument::fromJson(text, &parse);
-        QVERIFY(parse.error != QJsonParseError::NoError);
-        const qsizetype line = 1 + text.left(parse.offset).count('\n');
         const Failure failure = FailureOf(
             [&] { return CreateFromDescription<TBroken>(nullptr, text.toStdString(), "fixture.json"); });
         QCOMPARE(failure.Kind, u"EParserError");
-        QCOMPARE(failure.Message, QStringLiteral("fixture.json:%1: ").arg(line) + parse.errorString());
+        QCOMPARE(failure.Message, QStringLiteral("fixture.json:") + message);
     }
 
     // What the reader makes of JSON's escapes and numbers, and of a key
@@ -544,8 +551,6 @@ private slots:
             << caption << QStringLiteral("\"Caption\": \"é\\u00e9\"") << QByteArray("\xe9\xe9") << 8;
         QTest::newRow("the euro sign, escaped")
             << caption << QStringLiteral("\"Caption\": \"\\u20ac\"") << QByteArray("\x80") << 8;
-        QTest::newRow("a character escaped for no reason")
-            << caption << QStringLiteral("\"Caption\": \"\\q\"") << QByteArray("q") << 8;
         QTest::newRow("a key written twice: the last stands")
             << caption << QStringLiteral(R"("Caption": "first", "Caption": "last")") << QByteArray("last")
             << 8;

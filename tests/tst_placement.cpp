@@ -5,7 +5,7 @@
 #include <QRect>
 #include <QTest>
 #include <optional>
-#include <platform/Placement.h>
+#include <platform/linux/Placement.h>
 #include <vector>
 
 using forms::platform::Actions;

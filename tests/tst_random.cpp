@@ -248,10 +248,11 @@ void RandomTest::randomUseMatchesTheModel()
             QStringList steps;
             for (const Action& action : shortest)
                 steps << Describe(action);
-            QFAIL(qPrintable(QStringLiteral("seed %1 diverges %2\n   shortest: %3 (%4)")
-                                 .arg(seed)
-                                 .arg(*divergence, steps.join(QStringLiteral(", ")),
-                                     Run(shortest).value_or(QStringLiteral("?")))));
+            const QString diverged = QStringLiteral("seed %1 diverges %2\n   shortest: %3 (%4)")
+                                         .arg(seed)
+                                         .arg(*divergence, steps.join(QStringLiteral(", ")),
+                                             Run(shortest).value_or(QStringLiteral("?")));
+            QFAIL(qPrintable(diverged));
         }
     }
     qInfo("%u sequences of %d actions matched the model", last - first + 1, length);

@@ -2,7 +2,7 @@
 
 #include "Accessible.h"
 #include "Dispatch.h"
-#include "describe/Loader.h"
+#include "describe/ReadAhead.h"
 #include "platform/Window.h"
 #include "start/Messages.h"
 #include "start/Startup.h"
@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <cctype>
 #include <exception>
@@ -22,28 +21,6 @@
 namespace forms {
 
 namespace {
-
-    // Once Window has been drawn, the descriptions of the windows to come are
-    // read and their fonts made, while the user has not asked for them yet.
-    class PrepareAfterDrawing final : public QObject {
-    public:
-        explicit PrepareAfterDrawing(QWidget* Window)
-            : QObject(Window)
-        {
-            Window->installEventFilter(this);
-        }
-
-    protected:
-        bool eventFilter(QObject* Watched, QEvent* Event) override
-        {
-            if (Event->type() == QEvent::Paint) {
-                Watched->removeEventFilter(this);
-                QTimer::singleShot(0, QCoreApplication::instance(), [] { detail::PrepareDescriptions(); });
-                deleteLater();
-            }
-            return false;
-        }
-    };
 
     // The program's name as its user knows it: the file's name, on either
     // kind of path, without Windows' ".exe".
@@ -118,7 +95,7 @@ void TApplication::Run()
     if (!startup_ || !mainForm_ || terminated_)
         return;
     mainForm_->Show();
-    new PrepareAfterDrawing(mainForm_->Handle());
+    detail::ReadAheadOnceDrawn(mainForm_->Handle());
     if (!terminated_)
         QApplication::exec();
 }

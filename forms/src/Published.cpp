@@ -1,5 +1,6 @@
 // The names a form's class publishes, and their binding by its description.
 
+#include "Binding.h"
 #include "FormState.h"
 
 #include <algorithm>
@@ -24,45 +25,51 @@ void TCustomForm::PublishHandler(const char* Name, TNotifyEvent Handler)
     state_->Handlers.push_back({ Name, std::move(Handler) });
 }
 
-TCustomForm::TBindResult TCustomForm::BindComponent(
-    const std::string& Name, TComponent* Component, std::string& Declared)
+} // namespace forms
+
+namespace forms::detail {
+
+Binding::Result Binding::BindComponent(
+    TCustomForm& Form, const std::string& Name, TComponent* Component, std::string& Declared)
 {
-    const auto field = std::find_if(state_->Fields.begin(), state_->Fields.end(),
-        [&](const detail::FormState::Field& candidate) { return candidate.Name == Name; });
-    if (field == state_->Fields.end())
-        return brUnpublished;
+    std::vector<FormState::Field>& fields = Form.state_->Fields;
+    const auto field = std::find_if(fields.begin(), fields.end(),
+        [&](const FormState::Field& candidate) { return candidate.Name == Name; });
+    if (field == fields.end())
+        return Unpublished;
     if (!field->Bind(Component)) {
         Declared = ClassNameOf(*field->Type);
-        return brOtherClass;
+        return OtherClass;
     }
     field->Bound = true;
-    return brBound;
+    return Bound;
 }
 
-const TNotifyEvent* TCustomForm::BindHandler(const std::string& Name)
+const TNotifyEvent* Binding::BindHandler(TCustomForm& Form, const std::string& Name)
 {
-    const auto handler = std::find_if(state_->Handlers.begin(), state_->Handlers.end(),
-        [&](const detail::FormState::Handler& candidate) { return candidate.Name == Name; });
-    if (handler == state_->Handlers.end())
+    std::vector<FormState::Handler>& handlers = Form.state_->Handlers;
+    const auto handler = std::find_if(handlers.begin(), handlers.end(),
+        [&](const FormState::Handler& candidate) { return candidate.Name == Name; });
+    if (handler == handlers.end())
         return nullptr;
     handler->Bound = true;
     return &handler->Call;
 }
 
-std::string TCustomForm::UnboundComponent() const
+std::string Binding::UnboundComponent(const TCustomForm& Form)
 {
-    for (const detail::FormState::Field& field : state_->Fields)
+    for (const FormState::Field& field : Form.state_->Fields)
         if (!field.Bound)
             return field.Name;
     return {};
 }
 
-std::string TCustomForm::UnboundHandler() const
+std::string Binding::UnboundHandler(const TCustomForm& Form)
 {
-    for (const detail::FormState::Handler& handler : state_->Handlers)
+    for (const FormState::Handler& handler : Form.state_->Handlers)
         if (!handler.Bound)
             return handler.Name;
     return {};
 }
 
-} // namespace forms
+} // namespace forms::detail

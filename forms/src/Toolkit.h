@@ -13,7 +13,7 @@ QFont ToQFont(const TFont& Font);
 QColor ToQColor(TColor Color);
 
 // What the descriptions' faces and system colours are on this platform: a
-// file for each, chosen by the build (ToolkitLinux.cpp, ToolkitWindows.cpp).
+// file for each platform, in its folder under platform/.
 QStringList Families(const std::string& Face);
 QColor SystemColor(TColor Color);
 

@@ -342,6 +342,11 @@ class Accessibility:
         import pyatspi
         from gi.repository import Atspi
         self.pyatspi = pyatspi
+        # Roles are compared by their values, which every at-spi2-core keeps;
+        # their display names change (2.46's "push button" is 2.56's "button").
+        self.PUSH_BUTTON = pyatspi.ROLE_PUSH_BUTTON
+        self.LABEL = pyatspi.ROLE_LABEL
+        self.WINDOW_ROLES = {pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW}
         # A program that stops answering fails a call soon, not in 25 s.
         Atspi.set_timeout(5000, 15000)
 
@@ -378,7 +383,7 @@ class Accessibility:
                 if state.contains(value)}
 
     def role(self, accessible):
-        return accessible.getRoleName()
+        return accessible.getRole()
 
     def name(self, accessible):
         accessible.clear_cache()  # read what the program says now

@@ -5,9 +5,11 @@ the X server and through the accessibility interface.
 run_e2e.py sets PROGRAM, DESKTOP and ACCESSIBILITY before the tests run.
 """
 
+import os
 import re
 import unittest
 
+import design
 import harness
 import sampler
 from harness import Failure, wait_for
@@ -20,39 +22,26 @@ ACCESSIBILITY = None
 # to say in this environment, fix the environment rather than add it here.
 ALLOWED_STDERR = []
 
-# The design: where each window's outer frame stands and how big it is
-# (Left, Top, Width, Height), its button's place in the client area, the
-# window that button opens, and the labels with their places and texts.
+# The design, as the descriptions give it (design.py reads them): where each
+# window's outer frame stands and how big it is (Left, Top, Width, Height),
+# its button's place in the client area and the labels with their places.
+# The program's behaviour adds the window each button opens and the texts
+# that Form2 shows in its last three labels.
+OPENS = {"Form1": "Form2", "Form2": "Form3", "Form3": None}
+SHOWN_TEXTS = {"Label4": "I ", "Label5": "love ", "Label6": "you  "}
 WINDOWS = {
-    "Form1": {
-        "frame": (121, 110, 696, 480),
-        "button": ("Call Form2", (180, 150, 75, 25)),
-        "opens": "Form2",
-        "labels": {},
-    },
-    "Form2": {
-        "frame": (81, 154, 344, 406),
-        "button": ("call Form3", (84, 78, 75, 25)),
-        "opens": "Form3",
-        "labels": {
-            "Label1": ((78, 156), "x"),
-            "Label2": ((78, 186), "y"),
-            "Label3": ((78, 222), "z"),
-            "Label4": ((114, 156), "I "),
-            "Label5": ((114, 192), "love "),
-            "Label6": ((114, 228), "you  "),
-        },
-    },
-    "Form3": {
-        "frame": (456, 159, 239, 292),
-        "button": ("Yuo Change Myself", (36, 78, 163, 25)),
-        "opens": None,
-        "labels": {},
-    },
+    name: {
+        "frame": designed["frame"],
+        "button": designed["button"],
+        "opens": OPENS[name],
+        "labels": {label: (place, SHOWN_TEXTS.get(label, caption))
+                   for label, (place, caption) in designed["labels"].items()},
+    }
+    for name, designed in design.WINDOWS.items()
 }
 FRESH_TEXTS = {name: text for name, (_, text) in WINDOWS["Form2"]["labels"].items()}
 CHANGED_TEXT = "myself"
-WINDOW_ROLES = {"frame", "window"}
+GTK_LEAKS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "sanitize", "gtk-theme.supp")
 # How far a place or size may be off: rounding, a pixel or two.
 SLACK = 2
 
@@ -107,7 +96,7 @@ class Handoff:
     def accessible_button(self, title):
         caption, _ = WINDOWS[title]["button"]
         for child in ACCESSIBILITY.children(self.accessible_window(title)):
-            if ACCESSIBILITY.role(child) == "push button" and ACCESSIBILITY.name(child) == caption:
+            if ACCESSIBILITY.role(child) == ACCESSIBILITY.PUSH_BUTTON and ACCESSIBILITY.name(child) == caption:
                 return child
         raise Failure(f"{title} has no accessible push button named {caption!r}")
 
@@ -118,7 +107,7 @@ class Handoff:
         wx, wy, _, _ = ACCESSIBILITY.extents(window)
         (left, top), _ = WINDOWS["Form2"]["labels"][name]
         found = [child for child in ACCESSIBILITY.children(window)
-                 if ACCESSIBILITY.role(child) == "label"
+                 if ACCESSIBILITY.role(child) == ACCESSIBILITY.LABEL
                  and ACCESSIBILITY.extents(child)[:2] == (wx + left, wy + top)]
         if len(found) != 1:
             raise Failure(f"{len(found)} accessible labels at {name}'s place ({left}, {top}) in Form2")
@@ -267,12 +256,12 @@ class Layout(unittest.TestCase):
             with self.subTest(window=title):
                 found = measured[title]
                 self.assertEqual(found["frame"], design["frame"], f"{title}'s outer frame (left, top, width, height)")
-                self.assertIn(found["role"], WINDOW_ROLES, f"{title}'s accessible role")
+                self.assertIn(found["role"], ACCESSIBILITY.WINDOW_ROLES, f"{title}'s accessible role")
                 self.assertEqual(found["extents"], found["client"], f"{title}'s accessible extents")
 
                 caption, place = design["button"]
-                expected = {("push button", caption): place}
-                expected.update({("label", text): (left, top) for (left, top), text in design["labels"].values()})
+                expected = {(ACCESSIBILITY.PUSH_BUTTON, caption): place}
+                expected.update({(ACCESSIBILITY.LABEL, text): (left, top) for (left, top), text in design["labels"].values()})
                 self.assertEqual(set(found["controls"]), set(expected), f"{title}'s controls (role, name)")
                 _, _, width, height = found["client"]
                 for key, rect in found["controls"].items():
@@ -453,11 +442,11 @@ class Accessibility(unittest.TestCase):
     def test_screen_reader_reads_and_presses(self):
         handoff = Handoff(self.addCleanup)
         form1 = handoff.accessible_window("Form1")
-        self.assertIn(ACCESSIBILITY.role(form1), WINDOW_ROLES)
+        self.assertIn(ACCESSIBILITY.role(form1), ACCESSIBILITY.WINDOW_ROLES)
 
         ACCESSIBILITY.press(handoff.accessible_button("Form1"))
         handoff.window("Form2")
-        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), WINDOW_ROLES)
+        self.assertIn(ACCESSIBILITY.role(handoff.accessible_window("Form2")), ACCESSIBILITY.WINDOW_ROLES)
 
         # Pressing Call Form2 again while Form2 is open opens nothing.
         ACCESSIBILITY.press(handoff.accessible_button("Form1"))
@@ -478,7 +467,9 @@ class Accessibility(unittest.TestCase):
     def test_one_application_on_gnome(self):
         # On GNOME the toolkit takes its look from GTK, which must not put
         # an empty application of the same name before the screen reader.
-        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME"})
+        # GTK's own leaks are let through (the file says which, and why).
+        leaks = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), f"suppressions={GTK_LEAKS}"]))
+        handoff = Handoff(self.addCleanup, environment={"XDG_CURRENT_DESKTOP": "GNOME", "LSAN_OPTIONS": leaks})
 
         def registered():
             found = [(app.name, app.childCount) for app in ACCESSIBILITY.applications(handoff.program.pid)]

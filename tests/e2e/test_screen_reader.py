@@ -12,6 +12,7 @@ tests that hear it.
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -26,6 +27,11 @@ from harness import wait_for  # noqa: E402
 
 PROGRAM = None
 DESKTOP = None
+# What Qt 6.8's accessibility bridge prints while Orca 48 listens: that
+# Orca asked about an object of a window that has closed, or for an event
+# that the bridge does not send.
+TOOLKIT_NOTES = [r'^qt\.accessibility\.atspi: Could not find accessible on path:\s+"/org/a11y/atspi/accessible/\d+"$',
+                 r'^qt\.accessibility\.atspi: Subscription string not handled: "Window:Destroy:"$']
 
 
 class Program(harness.Program):
@@ -48,27 +54,52 @@ class Orca(unittest.TestCase):
     and what its labels show, then the focused button; each once. The keys
     are echoed, as Orca does by default."""
 
-    # What the user does, and all that Orca speaks then, up to the button
-    # that has the focus.
+    # What the user does, what Orca echoes of it, and the window that then
+    # becomes active: its caption, the description that gives what its
+    # labels show, and the caption of the button that has the focus.
     ROAD = [
-        ("when Form1 opens", [], ["Form1 frame.", "Call Form2 push button."]),
-        ("when Form2 opens", ["space"], ["space", "Form2 frame.", "x: I, y: love, z: you.", "call Form3 push button."]),
-        ("when Form3 opens", ["space"], ["space", "Form3 frame.", "Yuo Change Myself push button."]),
-        ("when Form3 is closed after its button was pressed", ["space", "alt+F4"],
-         ["space", "left alt", "Form2 frame.", "x: I, y: love, z: myself.", "call Form3 push button."]),
-        ("when Form2 is closed", ["alt+F4"], ["left alt", "Form1 frame.", "Call Form2 push button."]),
+        ("when Form1 opens", [], [], "Form1", None, "Call Form2"),
+        ("when Form2 opens", ["space"], ["space"], "Form2", "x: I, y: love, z: you.", "call Form3"),
+        ("when Form3 opens", ["space"], ["space"], "Form3", None, "Yuo Change Myself"),
+        ("when Form3 is closed after its button was pressed", ["space", "alt+F4"], ["space", "left alt"],
+         "Form2", "x: I, y: love, z: myself.", "call Form3"),
+        ("when Form2 is closed", ["alt+F4"], ["left alt"], "Form1", None, "Call Form2"),
     ]
 
+    @staticmethod
+    def heard(version, spoken, keys, echo, window, description, button):
+        """Each way that this Orca speaks one step: all of it, up to the
+        focused button. Orca 43 speaks the window's caption and role, then
+        its description. Orca 48 speaks them as one utterance, without a
+        full stop when there is no description, and echoes F4 as well,
+        before or after the window. When a window closes on a key, Orca 48
+        may find the window beneath active before it hears of its
+        activation (its key handling looks at the windows first) and then
+        speaks only that window's caption, as the context of the focused
+        button."""
+        frame, pushed = f"{window} {spoken['frame']}", f"{button} {spoken['button']}."
+        if version < 48:
+            return [echo + [f"{frame}."] + ([description] if description else []) + [pushed]]
+        windows = [f"{frame} {description}" if description else frame]
+        if "alt+F4" not in keys:
+            return [echo + windows + [pushed]]
+        windows.append(window)
+        return [echo + said + [pushed] for shown in windows for said in (["F4", shown], [shown, "F4"])]
+
     def test_road_heard(self):
+        roles = atspi().Role
+        spoken = {"frame": spoken_role(roles.FRAME), "button": spoken_role(roles.PUSH_BUTTON)}
+        version = orca_version()
         orca = harness.ScreenReader(DESKTOP)
         self.addCleanup(orca.stop)
         heard = len(orca.utterances())
         program = Program(DESKTOP, PROGRAM)
         self.addCleanup(program.stop)
-        for when, keys, expected in self.ROAD:
+        for when, keys, *step in self.ROAD:
+            accepted = self.heard(version, spoken, keys, *step)
             if keys:
                 DESKTOP.key(*keys)
-            last = expected[-1]
+            last = accepted[0][-1]
 
             def probe():
                 new = orca.utterances()[heard:]
@@ -80,11 +111,13 @@ class Orca(unittest.TestCase):
             heard += len(new)
             twice = sorted({text for text in new if new.count(text) > 1})
             self.assertFalse(twice, f"spoken more than once {when}: {twice} in {new}")
-            self.assertEqual(new, expected, when)
+            self.assertIn(new, accepted, f"Orca {version} {when}")
 
         DESKTOP.key("alt+F4")
         status = program.wait_exit()
-        self.assertEqual((status, program.stderr()), (0, ""), "exit status and standard error after Alt+F4 on Form1")
+        printed = [line for line in program.stderr().splitlines()
+                   if not any(re.search(allowed, line) for allowed in TOOLKIT_NOTES)]
+        self.assertEqual((status, printed), (0, []), "exit status and standard error after Alt+F4 on Form1")
 
 
 def atspi():
@@ -93,6 +126,24 @@ def atspi():
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
     return Atspi
+
+
+def orca_version():
+    """Orca's major version, from what it prints ("Orca version 48.1, ...",
+    or "43.1")."""
+    found = re.search(r"(\d+)\.\d+", harness.run("orca", "--version"))
+    if not found:
+        raise harness.Failure("orca --version gave no version")
+    return int(found.group(1))
+
+
+def spoken_role(role):
+    """What Orca calls a role: at-spi2-core's name for it, which Orca 48 takes
+    from there and Orca 43 from the program, which gives the same. The name
+    changes between releases (2.46's "push button" is 2.56's "button"); the
+    role does not."""
+    names = atspi()
+    return getattr(names, "role_get_localized_name", names.role_get_name)(role)
 
 
 class Bus(unittest.TestCase):
@@ -120,7 +171,7 @@ class Bus(unittest.TestCase):
         def probe():
             buttons = [child for _, name, window in self.accessibility.windows(self.app) if name == title
                        for child in self.accessibility.children(window)
-                       if self.accessibility.role(child) == "push button"]
+                       if self.accessibility.role(child) == self.accessibility.PUSH_BUTTON]
             return buttons[0] if len(buttons) == 1 else None
         self.accessibility.press(wait_for(f"the button of {title}", probe))
 
@@ -137,7 +188,7 @@ class Bus(unittest.TestCase):
             return sorted(self.accessibility.name(relation.get_target(i)) for relation in label.get_relation_set()
                           if relation.get_relation_type() == kind for i in range(relation.get_n_targets()))
         found = {self.accessibility.name(child): (related(child, kinds.LABEL_FOR), related(child, kinds.LABELLED_BY))
-                 for child in self.accessibility.children(self.form2) if self.accessibility.role(child) == "label"}
+                 for child in self.accessibility.children(self.form2) if self.accessibility.role(child) == self.accessibility.LABEL}
         self.assertEqual(found, {"x": (["I "], []), "y": (["love "], []), "z": (["you  "], []),
                                  "I ": ([], ["x"]), "love ": ([], ["y"]), "you  ": ([], ["z"])})
 

@@ -29,6 +29,15 @@ SOCKET = "wayland-handoff"
 OUTPUT = (1280, 1000)
 
 
+def logged(pattern, line):
+    """Searches a line of the protocol log for a pattern written with
+    libwayland 1.21's object names (wl_surface@15): 1.23 writes them
+    wl_surface#15 and may put the queue's name after the time
+    ("[  123.456] {Default Queue} wl_pointer#9.leave(...)")."""
+    pattern = pattern.replace("@", "[@#]").replace(r"\] ", r"\] (?:\{[^}]*\} )?")
+    return re.search(pattern, line)
+
+
 class Protocol:
     """The program's side of the Wayland protocol, as libwayland logs it."""
 
@@ -44,14 +53,14 @@ class Protocol:
         for every window the program has made."""
         surfaces, toplevels, found = {}, {}, {}
         for line in self.lines():
-            if m := re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", line):
+            if m := logged(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", line):
                 surfaces[m[1]] = m[2]
-            elif m := re.search(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)", line):
+            elif m := logged(r"xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@(\d+)\)", line):
                 toplevels[m[2]] = {"surface": surfaces.get(m[1]), "parent": None}
-            elif m := re.search(r"xdg_toplevel@(\d+)\.set_parent\((?:xdg_toplevel@(\d+)|nil)\)", line):
+            elif m := logged(r"xdg_toplevel@(\d+)\.set_parent\((?:xdg_toplevel@(\d+)|nil)\)", line):
                 if m[1] in toplevels:
                     toplevels[m[1]]["parent"] = m[2]
-            elif m := re.search(r'xdg_toplevel@(\d+)\.set_title\("(.*)"\)', line):
+            elif m := logged(r'xdg_toplevel@(\d+)\.set_title\("(.*)"\)', line):
                 if m[1] in toplevels:
                     found[m[2]] = (m[1], toplevels[m[1]]["surface"], toplevels[m[1]]["parent"])
         return found
@@ -60,14 +69,14 @@ class Protocol:
         """The surface that has the keyboard now, or None."""
         focus = None
         for line in self.lines():
-            if m := re.search(r"wl_keyboard@\d+\.enter\(\d+, wl_surface@(\d+)", line):
+            if m := logged(r"wl_keyboard@\d+\.enter\(\d+, wl_surface@(\d+)", line):
                 focus = m[1]
-            elif re.search(r"wl_keyboard@\d+\.leave\(", line):
+            elif logged(r"wl_keyboard@\d+\.leave\(", line):
                 focus = None
         return focus
 
     def pointer_events(self):
-        return [line for line in self.lines() if re.search(r"\] wl_pointer@\d+\.(enter|leave|motion)\(", line)]
+        return [line for line in self.lines() if logged(r"\] wl_pointer@\d+\.(enter|leave|motion)\(", line)]
 
 
 class Run:
@@ -191,10 +200,10 @@ def window_size(run, title):
     size = None
     xdg = None
     for line in run.protocol.lines():
-        if m := re.search(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", line):
+        if m := logged(r"get_xdg_surface\(new id xdg_surface@(\d+), wl_surface@(\d+)\)", line):
             if m[2] == surface:
                 xdg = m[1]
-        elif xdg and (m := re.search(rf"xdg_surface@{xdg}\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", line)):
+        elif xdg and (m := logged(rf"xdg_surface@{xdg}\.set_window_geometry\(-?\d+, -?\d+, (\d+), (\d+)\)", line)):
             size = (int(m[1]), int(m[2]))
     if not size:
         raise Failure(f"{title} told the compositor no size")
@@ -206,11 +215,11 @@ def pointer_state(run):
     while it is on none of them."""
     on, local = None, None
     for line in run.protocol.pointer_events():
-        if m := re.search(r"wl_pointer@\d+\.enter\(\d+, wl_surface@(\d+), (-?[\d.]+), (-?[\d.]+)\)", line):
+        if m := logged(r"wl_pointer@\d+\.enter\(\d+, wl_surface@(\d+), (-?[\d.]+), (-?[\d.]+)\)", line):
             on, local = m[1], (float(m[2]), float(m[3]))
-        elif re.search(r"wl_pointer@\d+\.leave\(", line):
+        elif logged(r"wl_pointer@\d+\.leave\(", line):
             on, local = None, None
-        elif m := re.search(r"wl_pointer@\d+\.motion\(\d+, (-?[\d.]+), (-?[\d.]+)\)", line):
+        elif m := logged(r"wl_pointer@\d+\.motion\(\d+, (-?[\d.]+), (-?[\d.]+)\)", line):
             local = (float(m[1]), float(m[2]))
     return on, local
 
@@ -259,7 +268,8 @@ def close(run, title):
     width, _ = window_size(run, title)
     toplevel, _, _ = run.toplevel(title)
     harness.run("xdotool", "mousemove", str(left + width - 15), str(top + 14), "click", "1")
-    wait_for(f"{title} to go", lambda: f"xdg_toplevel@{toplevel}.destroy()" in "\n".join(run.protocol.lines())
+    wait_for(f"{title} to go", lambda: any(logged(rf"xdg_toplevel@{toplevel}\.destroy\(\)", line)
+                                                      for line in run.protocol.lines())
              or not run.child.running())
 
 

@@ -178,10 +178,12 @@ void Steps(std::vector<Step> Steps, int TimeoutMs)
     runner->Schedule(0);
     runner->done.exec();
     abandoned = false;
-    if (timedOut)
-        QFAIL(qPrintable(QStringLiteral("the steps stalled before step %1 of %2")
-                             .arg(runner->next + 1)
-                             .arg(runner->steps.size())));
+    if (timedOut) {
+        const QString stalled = QStringLiteral("the steps stalled before step %1 of %2")
+                                    .arg(runner->next + 1)
+                                    .arg(runner->steps.size());
+        QFAIL(qPrintable(stalled));
+    }
 }
 
 } // namespace test

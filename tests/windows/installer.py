@@ -1,20 +1,29 @@
 #!/usr/bin/env python3
-"""The installer under Wine, in a prefix of its own: a silent install (/S)
+"""The installer under Wine, in a prefix of its own: it declares itself DPI
+aware; a silent install (/S)
 puts the program, its Start-menu entry and its uninstall entry in place,
 for the user and without administrator rights; the installed program walks
-the road (road.py) with nothing but its own folder; the silent uninstall
-leaves nothing of it behind."""
+the road (road.py) with nothing but its own folder; while it runs, the
+installer and the uninstaller change nothing (the installer ends with
+status 3); the silent uninstall leaves nothing of it behind; and an install
+over an earlier version leaves one program, one entry and none of the
+earlier version's files."""
 
 import argparse
 import glob
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\handoff"
+NSI = os.path.join(HERE, "..", "..", "tools", "windows", "installer.nsi")
+# The installer's exit status while handoff runs.
+RUNNING = 3
 
 
 def files_under(root):
@@ -23,6 +32,12 @@ def files_under(root):
         for name in names:
             found.add(os.path.relpath(os.path.join(directory, name), root))
     return found
+
+
+def state_of(root):
+    """Each file under root with its size and time."""
+    return {name: (os.stat(os.path.join(root, name)).st_size, os.stat(os.path.join(root, name)).st_mtime_ns)
+            for name in files_under(root)}
 
 
 def uninstalling(prefix):
@@ -40,12 +55,36 @@ def uninstalling(prefix):
     return False
 
 
+def earlier_installer(build, work):
+    """An installer of an earlier version, 0.9, from the same script and the
+    same program, with one file more than this version has."""
+    stage = glob.glob(os.path.join(build, "stage", "handoff-*"))[0]
+    old = os.path.join(work, "handoff-0.9")
+    shutil.copytree(stage, old)
+    with open(os.path.join(old, "README-0.9.txt"), "w") as f:
+        f.write("A file that only version 0.9 has.\r\n")
+    files = os.path.join(work, "files.nsh")
+    with open(files, "w") as f:
+        for name in sorted(files_under(old)):
+            f.write(f'    Delete "$INSTDIR\\{name.replace(os.sep, chr(92))}"\n')
+        for directory in sorted({os.path.dirname(n) for n in files_under(old) if os.path.dirname(n)}, reverse=True):
+            f.write(f'    RMDir "$INSTDIR\\{directory.replace(os.sep, chr(92))}"\n')
+    setup = os.path.join(work, "handoff-0.9-setup.exe")
+    subprocess.run(["makensis", "-V2", "-NOCD", "-DVERSION=0.9", f"-DSTAGE={old}", f"-DFILES={files}",
+                    f"-DICON={os.path.join(build, 'src', 'handoff.ico')}",
+                    f"-DWIZARD={os.path.join(build, 'stage', 'wizard.bmp')}", f"-DOUTFILE={setup}", NSI],
+                   check=True)
+    return setup
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--session", required=True)
     parser.add_argument("--setup", required=True, help="handoff-VERSION-setup.exe")
     parser.add_argument("--zip", required=True, help="handoff-VERSION-windows-x86_64.zip, what it must install")
+    parser.add_argument("--build", required=True, help="the Windows build, whose stage the installer packed")
     parser.add_argument("--helper", required=True, help="window_rects.exe")
+    parser.add_argument("--icons", required=True, help="data/icons")
     parser.add_argument("--shots", required=True)
     args = parser.parse_args()
 
@@ -60,19 +99,63 @@ def main():
         if not ok:
             failures.append(what)
 
+    work = tempfile.mkdtemp(prefix="installer-")
     try:
         env = dict(os.environ)
         with open(os.path.join(session, "env")) as lines:
             env.update(line.rstrip("\n").split("=", 1) for line in lines)
         drive = os.path.join(session, "prefix", "drive_c")
 
-        def key_present():
-            return subprocess.run(["wine", "reg", "query", KEY], env=env, capture_output=True).returncode == 0
+        def wine(*command, timeout=120):
+            return subprocess.run(["wine", *command], env=env, timeout=timeout).returncode
 
-        # Wine's own folder changes as Wine runs; the rest is the user's.
-        before = {f for f in files_under(drive) if not f.startswith("windows" + os.sep)}
+        def entry():
+            """The uninstall entry's values, or None."""
+            out = subprocess.run(["wine", "reg", "query", KEY], env=env, capture_output=True, text=True)
+            if out.returncode != 0:
+                return None
+            values = {}
+            for line in out.stdout.splitlines():
+                parts = line.split(None, 2)
+                if len(parts) == 3 and parts[1].startswith("REG_"):
+                    values[parts[0]] = parts[2]
+            return values
 
-        status = subprocess.run(["wine", args.setup, "/S"], env=env, timeout=120).returncode
+        def entries():
+            """The Apps entries of handoff, by their display names."""
+            out = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall",
+                                  "/s"], env=env, capture_output=True, text=True).stdout
+            return [line for line in out.splitlines() if "DisplayName" in line and "handoff" in line]
+
+        def programs():
+            return glob.glob(os.path.join(drive, "users", "**", "handoff.exe"), recursive=True)
+
+        def user_files():
+            # Wine's own folder changes as Wine runs; the rest is the user's.
+            return {f for f in files_under(drive) if not f.startswith("windows" + os.sep)}
+
+        def uninstall(folder, what):
+            # The uninstaller copies itself out of the folder and runs from
+            # there, so the command returns before it is done; Windows
+            # removes that copy at the next restart, as the uninstaller asks.
+            status = wine(os.path.join(folder, "uninstall.exe"), "/S")
+            check(f"{what}: the silent uninstall starts with status 0", status == 0, f"status {status}")
+            deadline = time.monotonic() + 60
+            while os.path.exists(folder) and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(f"{what}: the uninstall removes the program's folder", not os.path.exists(folder))
+            check(f"{what}: the uninstall removes its registry entry", entry() is None)
+            while uninstalling(env["WINEPREFIX"]) and time.monotonic() < deadline:
+                time.sleep(0.2)
+            wine("wineboot", "--restart")
+
+        manifest = subprocess.run(["wrestool", "-x", "--raw", "--type=24", args.setup], capture_output=True,
+                                  text=True).stdout
+        check("the installer is drawn at the screen's DPI",
+              '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>' in manifest)
+
+        before = user_files()
+        status = wine(args.setup, "/S")
         check("the silent install ends with status 0", status == 0, f"status {status}")
         installed = glob.glob(os.path.join(drive, "users", "*", "AppData", "Local", "Programs", "handoff"))
         check("it installs into the user's programs folder", len(installed) == 1, str(installed))
@@ -82,38 +165,78 @@ def main():
         with zipfile.ZipFile(args.zip) as packed:
             expected = {os.path.relpath(n, n.split("/")[0]).replace("/", os.sep)
                         for n in packed.namelist() if not n.endswith("/")}
-        check("it installs what the zip holds, and its uninstaller",
-              files_under(folder) == expected | {"uninstall.exe"},
-              f"more {sorted(files_under(folder) - expected - {'uninstall.exe'})}, "
-              f"missing {sorted((expected | {'uninstall.exe'}) - files_under(folder))}")
+        expected |= {"uninstall.exe"}
+        check("it installs what the zip holds, and its uninstaller", files_under(folder) == expected,
+              f"more {sorted(files_under(folder) - expected)}, missing {sorted(expected - files_under(folder))}")
         shortcuts = glob.glob(os.path.join(drive, "users", "*", "AppData", "Roaming", "Microsoft", "Windows",
                                            "Start Menu", "Programs", "handoff.lnk"))
         check("it puts a Start-menu entry for the user", len(shortcuts) == 1, str(shortcuts))
-        check("it registers its uninstaller for the user", key_present())
+        values = entry() or {}
+        check("it registers its uninstaller for the user", values.get("UninstallString", "").endswith('uninstall.exe"'),
+              str(values))
+        # In KB: what the folder holds, within the rounding of each file.
+        size = sum(os.path.getsize(os.path.join(folder, f)) for f in files_under(folder)) / 1024
+        estimated = int(values.get("EstimatedSize", "0"), 16)
+        check("its entry gives the installed size", abs(estimated - size) <= len(expected) + 1,
+              f"EstimatedSize {estimated} KB, the folder {size:.0f} KB")
+        check("its entry gives no web address, as there is none", "URLInfoAbout" not in values, str(values))
 
         # The installed program on its own: no DLL path from the build.
         road = subprocess.run([sys.executable, os.path.join(HERE, "road.py"), "--session", session,
                                "--dll-path", "", "--program", os.path.join(folder, "handoff.exe"),
-                               "--helper", args.helper, "--shots", args.shots], timeout=240)
+                               "--helper", args.helper, "--icons", args.icons, "--shots", args.shots],
+                              timeout=240)
         check("the installed program walks the road", road.returncode == 0)
 
-        # The uninstaller copies itself out of the folder and runs from
-        # there, so the command returns before it is done; Windows removes
-        # that copy at the next restart, as the uninstaller asks it to.
-        status = subprocess.run(["wine", os.path.join(folder, "uninstall.exe"), "/S"], env=env,
-                                timeout=120).returncode
-        check("the silent uninstall starts with status 0", status == 0, f"status {status}")
-        deadline = time.monotonic() + 60
-        while os.path.exists(folder) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        check("the uninstall removes the program's folder", not os.path.exists(folder))
-        check("the uninstall removes its registry entry", not key_present())
-        while uninstalling(env["WINEPREFIX"]) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        subprocess.run(["wine", "wineboot", "--restart"], env=env, timeout=120)
-        after = {f for f in files_under(drive) if not f.startswith("windows" + os.sep)}
+        # While it runs, neither the installer nor the uninstaller touches it.
+        running = subprocess.Popen([os.path.join(HERE, "wine-run"), session, "", os.path.join(folder, "handoff.exe")],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and "Form1\t" not in subprocess.run(
+                    ["wine", args.helper], env=env, capture_output=True, text=True, timeout=60).stdout:
+                time.sleep(0.2)
+            files, registered = state_of(folder), entry()
+            status = wine(args.setup, "/S")
+            check(f"a silent install while handoff runs ends with status {RUNNING}", status == RUNNING,
+                  f"status {status}")
+            check("and changes no file and no entry", state_of(folder) == files and entry() == registered)
+            wine(os.path.join(folder, "uninstall.exe"), "/S")
+            deadline = time.monotonic() + 60
+            while uninstalling(env["WINEPREFIX"]) and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check("a silent uninstall while handoff runs removes nothing",
+                  state_of(folder) == files and entry() == registered)
+        finally:
+            subprocess.run(["wmctrl", "-F", "-c", "Form1"], env=env)
+            try:
+                running.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                os.killpg(running.pid, 9)
+
+        uninstall(folder, "the install")
+        after = user_files()
         check("after a restart the uninstall has left no file behind", after <= before, str(sorted(after - before)))
+
+        # Over an earlier version: one program and one entry, and nothing
+        # of the earlier version's own.
+        status = wine(earlier_installer(args.build, work), "/S")
+        check("the earlier version installs", status == 0 and entry() is not None
+              and entry().get("DisplayVersion") == "0.9", f"status {status}, {entry()}")
+        status = wine(args.setup, "/S")
+        check("the install over it ends with status 0", status == 0, f"status {status}")
+        values = entry() or {}
+        check("one Apps entry is left, this version's", len(entries()) == 1 and values.get("DisplayVersion") ==
+              os.path.basename(args.setup).split("-")[1], f"{entries()}, {values.get('DisplayVersion')}")
+        check("one program is left", programs() == [os.path.join(folder, "handoff.exe")], str(programs()))
+        check("with this version's files and none of the earlier one's", files_under(folder) == expected,
+              f"more {sorted(files_under(folder) - expected)}, missing {sorted(expected - files_under(folder))}")
+        uninstall(folder, "the upgrade")
+        after = user_files()
+        check("after a restart the upgrade's uninstall has left no file behind", after <= before,
+              str(sorted(after - before)))
     finally:
+        shutil.rmtree(work, ignore_errors=True)
         subprocess.run([os.path.join(HERE, "wine-session"), session, "stop"])
     return 1 if failures else 0
 

@@ -3,7 +3,8 @@
 // For the tests that drive the program from outside: one line per visible
 // window with a title, topmost first, "title<TAB>outer x y w h<TAB>client x
 // y<TAB>flags", the outer frame from GetWindowRect, the client area's origin
-// on the screen, and flags "foreground" and "disabled" where they hold.
+// on the screen, in the screen's pixels, and flags "foreground" and
+// "disabled" where they hold.
 #include <cstdio>
 #include <string>
 #include <windows.h>
@@ -38,6 +39,9 @@ BOOL CALLBACK Print(HWND Window, LPARAM)
 
 int main()
 {
+    // In the screen's own pixels, as the program's windows are placed: to a
+    // program unaware of the DPI, Windows reports them scaled to 96 per inch.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     EnumWindows(Print, 0);
     return 0;
 }

@@ -11,10 +11,12 @@
 namespace forms {
 
 class TCustomForm;
+template <class Component>
+class TPublishedComponent;
+class TPublishedHandler;
 namespace detail {
     struct FormState;
-    void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view Source);
-    void LoadDescription(TCustomForm& Form);
+    class Binding;
 } // namespace detail
 
 // Proof that a form is being made by Create, which builds it from its
@@ -25,6 +27,10 @@ class TFormCreation {
     {
     }
     TComponent* Owner;
+
+    // The building from the description: the embedded one, or Text.
+    static void Describe(TCustomForm& Form);
+    static void Describe(TCustomForm& Form, std::string_view Text, std::string_view Source);
 
     friend class TCustomForm;
     template <class Form>
@@ -78,22 +84,6 @@ public:
     // Only Create makes the proof, so forms are made by Create alone.
     explicit TCustomForm(const TFormCreation& Creation);
 
-    // Used by PUBLISHED and PUBLISHED_HANDLER.
-    void PublishComponent(
-        const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind);
-    void PublishHandler(const char* Name, TNotifyEvent Handler);
-
-    // How the description binds the names the class publishes. A component
-    // is bound to the field of its name, unless the class publishes none of
-    // that name or declares it of another class (named in Declared).
-    enum TBindResult { brBound, brUnpublished, brOtherClass };
-    TBindResult BindComponent(const std::string& Name, TComponent* Component, std::string& Declared);
-    // The handler published as Name, marked bound; null where there is none.
-    const TNotifyEvent* BindHandler(const std::string& Name);
-    // The first published name that nothing has bound, or an empty one.
-    std::string UnboundComponent() const;
-    std::string UnboundHandler() const;
-
 protected:
     void BoundsChanged() override;
     void CaptionChanged() override;
@@ -101,6 +91,15 @@ protected:
 
 private:
     friend class FormWindow;
+    // PUBLISHED and PUBLISHED_HANDLER publish names; the description binds them.
+    template <class Component>
+    friend class TPublishedComponent;
+    friend class TPublishedHandler;
+    friend class detail::Binding;
+
+    void PublishComponent(
+        const char* Name, const std::type_info& Type, std::function<bool(TComponent*)> Bind);
+    void PublishHandler(const char* Name, TNotifyEvent Handler);
 
     bool CloseRequested();
     void WindowDestroyed();
@@ -159,7 +158,7 @@ template <class Form>
 Form* Create(TComponent* AOwner)
 {
     std::unique_ptr<Form> form(new Form(TFormCreation(AOwner)));
-    detail::LoadDescription(*form);
+    TFormCreation::Describe(*form);
     return form.release();
 }
 
@@ -168,7 +167,7 @@ template <class Form>
 Form* CreateFromDescription(TComponent* AOwner, std::string_view Text, std::string_view Source)
 {
     std::unique_ptr<Form> form(new Form(TFormCreation(AOwner)));
-    detail::LoadDescription(*form, Text, Source);
+    TFormCreation::Describe(*form, Text, Source);
     return form.release();
 }
 

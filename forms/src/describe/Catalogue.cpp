@@ -7,7 +7,6 @@
 #include <forms/Component.h>
 #include <forms/Exceptions.h>
 #include <map>
-#include <typeindex>
 
 namespace forms::detail {
 
@@ -65,14 +64,7 @@ namespace {
 
 const Description& EmbeddedDescription(const std::type_info& Type)
 {
-    // By type as well, which spares spelling out a class name for every
-    // form made.
-    static std::map<std::type_index, const Description*> byType;
-    if (const auto found = byType.find(Type); found != byType.end())
-        return *found->second;
-    const Description* description = &EmbeddedByName(ClassNameOf(Type));
-    byType.emplace(Type, description);
-    return *description;
+    return EmbeddedByName(ClassNameOf(Type));
 }
 
 std::vector<const Description*> EmbeddedDescriptions()

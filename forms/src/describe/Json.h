@@ -1,5 +1,5 @@
 #pragma once
-// A JSON reader that keeps the line of every value and every key.
+// JSON values with the line of every value and every key, and the reading of a text into them.
 
 #include <string>
 #include <string_view>
@@ -37,7 +37,7 @@ struct Member {
 
 // Reads a JSON text whole. Of two members with one key, the last written
 // stands. A text that is not JSON throws EParserError, naming Source, the
-// line and the fault in the toolkit's words.
+// line and the fault in RapidJSON's words.
 Value Read(std::string_view Text, const std::string& Source);
 
 } // namespace forms::detail::json

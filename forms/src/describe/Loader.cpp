@@ -12,13 +12,13 @@
 
 #include "Loader.h"
 
+#include "../Binding.h"
 #include "../Toolkit.h"
 #include "Catalogue.h"
 #include "Json.h"
 #include "Values.h"
 #include "Where.h"
 
-#include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
 #include <forms/Exceptions.h>
@@ -62,10 +62,10 @@ namespace {
                     LoadChild(child, window);
             }
 
-            if (const std::string unbound = form_.UnboundComponent(); !unbound.empty())
+            if (const std::string unbound = Binding::UnboundComponent(form_); !unbound.empty())
                 window.Fail(form_.ClassName() + " publishes the component " + unbound
                     + ", which the description does not list");
-            if (const std::string unbound = form_.UnboundHandler(); !unbound.empty())
+            if (const std::string unbound = Binding::UnboundHandler(form_); !unbound.empty())
                 window.Fail(form_.ClassName() + " publishes the handler " + unbound
                     + ", which no event of the description names");
             ArrangeTabOrder();
@@ -108,12 +108,12 @@ namespace {
             control->Handle()->setObjectName(QString::fromStdString(nameText));
 
             std::string declared;
-            switch (form_.BindComponent(nameText, control, declared)) {
-            case TCustomForm::brBound:
+            switch (Binding::BindComponent(form_, nameText, control, declared)) {
+            case Binding::Bound:
                 break;
-            case TCustomForm::brUnpublished:
+            case Binding::Unpublished:
                 place.Fail(form_.ClassName() + " publishes no component named " + nameText);
-            case TCustomForm::brOtherClass:
+            case Binding::OtherClass:
                 Where(place, "class", Object.LineOf("class"))
                     .Fail(form_.ClassName() + " declares " + nameText + " as " + declared + ", not "
                         + className);
@@ -164,7 +164,7 @@ namespace {
         TNotifyEvent Handler(const json::Value& Value, const Where& Place)
         {
             const TNotifyEvent* handler
-                = Value.Is(json::Type::String) ? form_.BindHandler(Value.Text) : nullptr;
+                = Value.Is(json::Type::String) ? Binding::BindHandler(form_, Value.Text) : nullptr;
             if (!handler)
                 Place.Fail(form_.ClassName() + " publishes no handler named " + Value.Compact());
             return *handler;
@@ -299,28 +299,6 @@ namespace {
 
 } // namespace
 
-void PrepareDescriptions()
-{
-    // A font is made once it has been measured; the toolkit keeps what it
-    // made for the fonts asked for later.
-    const auto prepare = [](const json::Value& Object, const Description& Source) {
-        const json::Member* font = Object.Is(json::Type::Object) ? Object.Find("Font") : nullptr;
-        if (!font)
-            return;
-        try {
-            QFontMetrics(ToQFont(Font(font->Value, Where(Source.Source, Source.ClassName, font->Line))))
-                .height();
-        } catch (const Exception&) {
-        }
-    };
-    for (const Description* description : EmbeddedDescriptions()) {
-        prepare(description->Root, *description);
-        if (const json::Member* children = description->Root.Find("children"))
-            for (const json::Value& child : children->Value.Elements)
-                prepare(child, *description);
-    }
-}
-
 void LoadDescription(TCustomForm& Form)
 {
     Loader(Form, EmbeddedDescription(typeid(Form))).Load();
@@ -334,3 +312,17 @@ void LoadDescription(TCustomForm& Form, std::string_view Text, std::string_view 
 }
 
 } // namespace forms::detail
+
+namespace forms {
+
+void TFormCreation::Describe(TCustomForm& Form)
+{
+    detail::LoadDescription(Form);
+}
+
+void TFormCreation::Describe(TCustomForm& Form, std::string_view Text, std::string_view Source)
+{
+    detail::LoadDescription(Form, Text, Source);
+}
+
+} // namespace forms

@@ -6,13 +6,11 @@
 
 namespace forms::detail {
 
-struct StartCuts;
-
 // Made before the toolkit starts, restored once it has. Each system has its
 // own file; the build picks one.
 class StartEnvironment {
 public:
-    explicit StartEnvironment(const StartCuts& Cuts);
+    StartEnvironment();
     StartEnvironment(const StartEnvironment&) = delete;
     StartEnvironment& operator=(const StartEnvironment&) = delete;
 

@@ -6,9 +6,9 @@ namespace forms::detail {
 class FontsAwaited;
 
 // Starts the thread, once the toolkit has started and the environment is as
-// it stays; the toolkit's application object owns what it returns. With
-// ConnectBus the thread first connects to the session bus.
-FontsAwaited* LoadFontsAhead(bool ConnectBus);
+// it stays; the toolkit's application object owns what it returns. The
+// thread first connects to the session bus.
+FontsAwaited* LoadFontsAhead();
 
 // Joins the thread where it still runs: before the toolkit goes.
 void AwaitFonts(FontsAwaited* Fonts);

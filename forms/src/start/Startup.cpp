@@ -2,7 +2,6 @@
 
 #include "Startup.h"
 
-#include "Cuts.h"
 #include "Environment.h"
 #include "Fonts.h"
 #include "Messages.h"
@@ -15,8 +14,7 @@ Startup::Startup(const std::string& ProgramName, const std::string& Title, bool 
     : programName_(ProgramName)
     , messages_(std::make_unique<ToolkitMessages>(Title))
 {
-    const StartCuts cuts = StartCuts::FromEnvironment();
-    StartEnvironment environment(cuts);
+    StartEnvironment environment;
     argv_[0] = programName_.data();
     platform_ = environment.Platform();
     if (!platform_.empty()) {
@@ -26,8 +24,7 @@ Startup::Startup(const std::string& ProgramName, const std::string& Title, bool 
     }
     toolkit_ = std::make_unique<QApplication>(argc_, argv_);
     environment.Restore();
-    if (cuts.Fonts)
-        fonts_ = LoadFontsAhead(cuts.BusAhead);
+    fonts_ = LoadFontsAhead();
     messages_->Started(DisplayLost);
 }
 

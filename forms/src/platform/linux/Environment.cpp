@@ -1,7 +1,6 @@
 // What the start sets for the toolkit's start on Linux: the platform, the variables, SIGPIPE.
 
-#include "Cuts.h"
-#include "Environment.h"
+#include "start/Environment.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -52,14 +51,14 @@ namespace {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         if (!runtime || !*runtime)
             return false;
-        struct stat socket { };
+        struct stat socket {};
         const std::string userBus = std::string(runtime) + "/bus";
         return stat(userBus.c_str(), &socket) == 0 && S_ISSOCK(socket.st_mode);
     }
 
 } // namespace
 
-StartEnvironment::StartEnvironment(const StartCuts& Cuts)
+StartEnvironment::StartEnvironment()
     : platform_(ChosenPlatform())
 {
     // A standard error that nobody reads must not end the program.
@@ -75,23 +74,21 @@ StartEnvironment::StartEnvironment(const StartCuts& Cuts)
 
     // The windows have no text entry, so an input method has nothing to
     // compose; one the user names is still loaded.
-    if (Cuts.InputMethod)
-        setForStart("QT_IM_MODULE", "none");
+    setForStart("QT_IM_MODULE", "none");
 
     // On GNOME the toolkit's GTK theme starts GTK, whose own accessibility
     // bridge would put a second application of this name, with no windows
     // in it, before a screen reader, and costs the start a connection to the
     // display and one to the accessibility bus. The toolkit's own bridge
     // serves the windows; GTK draws none of them.
-    if (Cuts.GtkBridge)
-        setForStart("NO_AT_BRIDGE", "1");
+    setForStart("NO_AT_BRIDGE", "1");
 
     // With no session bus to be found, libdbus forks dbus-launch to find or
     // start one; where that tool is missing the fork can only fail, so an
     // address that fails at once stands in (the layer starts no other
     // program that could miss the variable). An accessibility bus named on
     // the display (AT_SPI_BUS) still serves a screen reader.
-    if (Cuts.Bus && !Set("DBUS_SESSION_BUS_ADDRESS") && !CanAutolaunchBus() && !UserBusThere())
+    if (!Set("DBUS_SESSION_BUS_ADDRESS") && !CanAutolaunchBus() && !UserBusThere())
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 

@@ -1,12 +1,12 @@
 // What the start sets for the toolkit's start where the system needs nothing of it.
 
-#include "Environment.h"
+#include "start/Environment.h"
 
 namespace forms::detail {
 
 // The toolkit's own platform, variables and signals serve as they are.
-StartEnvironment::StartEnvironment(const StartCuts&) { }
+StartEnvironment::StartEnvironment() {}
 
-void StartEnvironment::Restore() { }
+void StartEnvironment::Restore() {}
 
 } // namespace forms::detail

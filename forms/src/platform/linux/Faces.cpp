@@ -1,11 +1,6 @@
-// The descriptions' faces and system colours on Linux.
-//
-// A metric stand-in for the Windows face that Linux desktops lack, and the
-// colours of the style's palette.
+// The descriptions' faces on Linux: a metric stand-in for the Windows face that Linux desktops lack.
 #include "Toolkit.h"
 
-#include <QApplication>
-#include <QPalette>
 #include <map>
 
 namespace forms::detail {
@@ -35,18 +30,6 @@ QStringList Families(const std::string& Face)
                     .first;
     }
     return found->second;
-}
-
-QColor SystemColor(TColor Color)
-{
-    const QPalette palette = QApplication::palette();
-    switch (Color) {
-    case clBtnFace:
-        return palette.color(QPalette::Button);
-    case clWindowText:
-        return palette.color(QPalette::WindowText);
-    }
-    return {};
 }
 
 } // namespace forms::detail

@@ -1,5 +1,5 @@
-// The window module where the build has no X11: every window is a generic one.
-#include "GenericWindow.h"
+// The window module of the toolkit alone: every window is a generic one.
+#include "platform/GenericWindow.h"
 
 namespace forms::platform {
 

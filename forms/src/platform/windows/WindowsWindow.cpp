@@ -1,7 +1,7 @@
 // The window module on Windows: outer frames as GetWindowRect reports them.
 //
 // Each is placed before the window is shown.
-#include "Window.h"
+#include "platform/Window.h"
 
 #include <QPointer>
 #include <QRect>

@@ -1,7 +1,7 @@
 // The window module on X11: the connection's one watch of X events, and each window's placement on it.
-#include "GenericWindow.h"
 #include "Placement.h"
-#include "Window.h"
+#include "platform/GenericWindow.h"
+#include "platform/Window.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -200,7 +200,7 @@ namespace {
         // Not on X11: with GNOME's attach-modal-dialogs on, mutter would put
         // a transient modal window in the middle of its parent, off its
         // place; the window managers have the modality from the toolkit.
-        void StayAbove(QWidget*) override { }
+        void StayAbove(QWidget*) override {}
 
         xcb_window_t Id() const { return widget_ ? xcb_window_t(widget_->internalWinId()) : 0; }
         // The window manager's frame window around it, where read.

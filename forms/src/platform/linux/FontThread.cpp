@@ -1,6 +1,6 @@
 // On a thread while the first window is built: the session bus connected, the font database filled.
 
-#include "Fonts.h"
+#include "start/Fonts.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,14 +19,13 @@ namespace forms::detail {
 // display lost meanwhile fails where it would without the thread.
 class FontsAwaited : public QObject {
 public:
-    explicit FontsAwaited(bool ConnectBus)
-        : thread_([ConnectBus] {
+    FontsAwaited()
+        : thread_([] {
             // The toolkit's accessibility bridge connects to the session bus
             // when the first window's first caption is set, and waits there
             // for the bus; made here, the connection is ready for it, and
             // the wait is not the main thread's.
-            if (ConnectBus)
-                QDBusConnection::sessionBus();
+            QDBusConnection::sessionBus();
             QFontDatabase::families();
         })
     {
@@ -53,11 +52,11 @@ private:
     std::thread thread_;
 };
 
-FontsAwaited* LoadFontsAhead(bool ConnectBus)
+FontsAwaited* LoadFontsAhead()
 {
     // Owned by the toolkit's application object, which would delete it only
     // after its font database.
-    auto* fonts = new FontsAwaited(ConnectBus);
+    auto* fonts = new FontsAwaited;
     fonts->setParent(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(fonts);
     return fonts;

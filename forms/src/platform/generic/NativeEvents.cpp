@@ -1,9 +1,9 @@
 // What a window module that watches no native events answers: the toolkit tells the rest itself.
-#include "Window.h"
+#include "platform/Window.h"
 
 namespace forms::platform {
 
-void Start() { }
+void Start() {}
 
 // The toolkit tells a broken connection by a fatal message alone.
 bool DisplayLost()
