@@ -251,8 +251,15 @@ class Desktop:
     def move_pointer(self, x, y, *then):
         """Moves the pointer to x, y on the desktop's screen, then does what
         follows (xdotool's commands): xdotool's own choice is the first.
-        Where the compositor has input devices of its own, through them."""
-        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then, env=self.input_env)
+        Where the compositor has input devices of its own, through them,
+        and the last pixel of the way as a move of its own: a pointer that
+        jumps onto another window there and presses at once has its press
+        put as far beyond the place as the jump was long (Xwayland adds the
+        jump, as a relative motion, to where the pointer entered the
+        window; plain Qt's windows get the same), which a hand's pointer,
+        moving in small steps, never meets."""
+        steps = ["mousemove", "--screen", str(self.screen), str(x - 1), str(y)] if self.input_env else []
+        run("xdotool", *steps, "mousemove", "--screen", str(self.screen), str(x), str(y), *then, env=self.input_env)
 
     def mouse_up(self):
         run("xdotool", "mouseup", "1", env=self.input_env)
