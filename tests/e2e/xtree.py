@@ -100,6 +100,8 @@ class Tree:
         side: a shadow drawn around the frame (weston's), which is no part of
         the frame a person sees. None while nothing of it has been drawn."""
         left, right, top, bottom = extents
+        if min(extents) < 0:
+            return None  # the frame window not around the client yet
         # Each side's strip, and whether its pixels run towards the frame's edge.
         strips = [((0, height // 2, left, 1), False), ((width - right, height // 2, right, 1), True),
                   ((width // 2, 0, 1, top), False), ((width // 2, height - bottom, 1, bottom), True)]
