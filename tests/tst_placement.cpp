@@ -28,6 +28,11 @@ struct Behaviour {
     bool FrameAtRequest = false; // puts the frame, not the client, where the client asked, at the map
     bool MovesOnlyAtMap = false; // once a window is mapped, changes its size alone
     bool FrameAtMove = false; // once a window is mapped, puts the frame where the client asks
+    // The margins its frame window shows at the map, before it has its size.
+    std::optional<QMargins> FirstFrameWindow;
+    // Does what the client asked at FirstAt, and then moves the frame to
+    // its place without a word to the client.
+    bool PlacesUntold = false;
     QMargins Frame = QMargins(1, 20, 1, 4); // around a window that is not modal
     std::optional<QMargins> ModalFrame; // around a modal one, where another
 };
@@ -128,6 +133,8 @@ public:
     }
 
     const QRect& Client() const { return client_; }
+    // Where the toolkit believes the client stands.
+    const QPoint& Believed() const { return believed_; }
     const Trace& Last() const { return trace_; }
 
 private:
@@ -149,13 +156,18 @@ private:
             client_.moveTopLeft(*wm_.FirstAt);
         if (wm_.PublishesExtents && !wm_.ExtentsAfterMap)
             extents_ = FrameFor(modal_);
+        frameWindow_ = wm_.FirstFrameWindow;
         viewable_ = true;
         believed_ = client_.topLeft();
         Notice();
         if (wm_.FirstAt) {
+            if (wm_.PlacesUntold)
+                Settle();
             // Its own placement done, where the client asked to be.
+            frameWindow_.reset();
             client_.moveTopLeft(asked.topLeft());
-            believed_ = client_.topLeft();
+            if (!wm_.PlacesUntold)
+                believed_ = client_.topLeft();
             Notice();
         }
         if (wm_.PublishesExtents && wm_.ExtentsAfterMap) {
@@ -194,19 +206,21 @@ private:
         Manager manager;
         manager.PublishesExtents = wm_.PublishesExtents;
         if (Placement::NeedsFrameWindow(look, manager))
-            look.FrameWindow = FrameFor(modal_);
+            look.FrameWindow = frameWindow_ ? *frameWindow_ : FrameFor(modal_);
         Do(window_->Seen(look, manager));
     }
 
     void Do(const Actions& Actions)
     {
         if (Actions.Configure) {
-            if (!viewable_ && !framed_)
-                client_ = *Actions.Configure; // not managed yet: the X server does it at once
-            else if (wm_.Present)
-                requested_ = Actions.Configure; // the window manager does it, after
-            else
+            // Not managed yet, or by nobody: the X server does it at once,
+            // and the toolkit knows it; else the window manager does it, after.
+            if ((!viewable_ && !framed_) || !wm_.Present) {
                 client_ = *Actions.Configure;
+                believed_ = client_.topLeft();
+            } else {
+                requested_ = Actions.Configure;
+            }
         }
         if (Actions.Hold)
             held_ = true;
@@ -243,6 +257,7 @@ private:
     bool viewable_ = false;
     bool framed_ = false;
     std::optional<QMargins> extents_;
+    std::optional<QMargins> frameWindow_; // what the frame window shows, where not the frame
     std::optional<QRect> requested_;
     bool held_ = false;
     bool timer_ = false;
@@ -316,6 +331,13 @@ void PlacementTest::windowsComeOutAtTheirFrames_data()
     frameAtRequest.MovesOnlyAtMap = true;
     QTest::newRow("puts the frame where the client asks, moving only at the map")
         << frameAtRequest << false << false;
+    // weston's as it comes: its frame window is sized after the client, and
+    // placed after what the client asked is done at 0,0, untold.
+    Behaviour frameAtRequestInSteps = frameAtRequest;
+    frameAtRequestInSteps.FirstFrameWindow = QMargins(6, 27, 0, 6);
+    frameAtRequestInSteps.PlacesUntold = true;
+    QTest::newRow("puts the frame where the client asks, its frame window in steps, untold")
+        << frameAtRequestInSteps << false << false;
     // pekwm's: a frame window alone, the gravity honoured at the map, and
     // after it the frame put where the client asks.
     Behaviour frameAtMove;
@@ -357,6 +379,7 @@ void PlacementTest::windowsComeOutAtTheirFrames()
     }
     if (firstExact)
         QCOMPARE(first.Client.front(), mainClient);
+    QCOMPARE(desktop.Believed(), desktop.Client().topLeft());
     if (!behaviour.Frames)
         return;
 
@@ -368,6 +391,7 @@ void PlacementTest::windowsComeOutAtTheirFrames()
     QCOMPARE(*second.DrawnAt, modalClient);
     QCOMPARE(second.Drawn, std::vector<QRect> { modalClient });
     QCOMPARE(desktop.Client(), modalClient);
+    QCOMPARE(desktop.Believed(), modalClient.topLeft());
     // Made at its size in its frame once the frame has been seen around a
     // window, but for a modal window framed otherwise.
     if (!behaviour.ModalFrame)
@@ -381,7 +405,9 @@ void PlacementTest::windowsComeOutAtTheirFrames()
     QCOMPARE(third.Client.front(),
         behaviour.FrameAtRequest ? QRect(ModalOuter.topLeft(), modalClient.size()) : modalClient);
     QCOMPARE(third.Drawn, std::vector<QRect> { modalClient });
-    QVERIFY(third.Told.empty());
+    // Told where it stands only by a window manager that does not tell it.
+    QCOMPARE(third.Told.empty(), !behaviour.PlacesUntold);
+    QCOMPARE(desktop.Believed(), modalClient.topLeft());
 }
 
 // The window manager goes and another frames the windows anew, with another

@@ -268,6 +268,9 @@ WINDOW_MANAGERS = {
                      "--no-lockscreen", "--no-global-shortcuts"],
     # wlroots' tiling compositor with its Xwayland (class Sway).
     "sway": ["sway"],
+    # The reference compositor with its desktop shell and its Xwayland
+    # (class Weston).
+    "weston": ["weston"],
     "kwin": ["kwin_x11"],
     "fluxbox": ["fluxbox"],
     "icewm": ["icewm"],
@@ -365,7 +368,7 @@ HOME_FILES = {"fluxbox": {".fluxbox/overlay": "background: none\n"}, "pekwm": {}
 # Those that tell nothing on the root window of the windows they manage:
 # no EWMH client list, active window, frame extents or desktops; or, as
 # pekwm, no frame extents and a client list that stays empty.
-WITHOUT_EWMH = {"twm", "pekwm"}
+WITHOUT_EWMH = {"twm", "pekwm", "weston"}
 
 # Those that keep no desktops at all: one is known to run once it
 # redirects the root's children.
@@ -384,7 +387,7 @@ TILING = {"i3", "sway"}
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
 # The one that is a display server itself rather than a client of Xvfb.
-COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway"}
+COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway", "weston"}
 
 
 def wait_managed(env, what="the window manager", ewmh=True):
@@ -579,6 +582,58 @@ class Sway:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class Weston:
+    """weston with its desktop shell, on an Xvfb of its own through its X11
+    back end, whose pointer and keyboard are the compositor's input: XTEST
+    there reaches the program through weston, as a user's input does. The
+    program it starts with its Xwayland up writes down that display. The
+    Xvfb is larger than weston's output, so that the pointer can enter its
+    window, which weston's back end takes no motion from before."""
+
+    OUTPUT = (1280, 1024)
+
+    def __init__(self, logs, env):
+        width, height = self.OUTPUT
+        self.outer = XServer(logs, ((width + 64, height + 64),))
+        self.home = tempfile.mkdtemp(prefix="handoff-weston-")
+        try:
+            found = os.path.join(self.home, "display")
+            report = os.path.join(self.home, "report")
+            with open(report, "w") as f:
+                f.write(f'#!/bin/sh\nprintf "%s\\n" "$DISPLAY" > {found}.part && mv {found}.part {found}\n'
+                        "exec sleep 100000\n")
+            os.chmod(report, 0o755)
+            config = os.path.join(self.home, "weston.ini")
+            with open(config, "w") as f:
+                f.write(f"[core]\nxwayland=true\nidle-time=0\n[autolaunch]\npath={report}\n")
+            self.child = Child(["weston", "--backend=x11-backend.so", f"--width={width}", f"--height={height}",
+                                "--use-pixman", "--socket=wayland-handoff-weston", f"--config={config}"],
+                               env=dict(env, DISPLAY=self.outer.display), stdout=subprocess.DEVNULL,
+                               stderr=_log(logs, "window-manager.log"))
+            wait_for("weston to start Xwayland", lambda: os.path.exists(found) or not self.child.running())
+            if not self.child.running():
+                raise Failure("weston ended before it started Xwayland")
+            with open(found) as f:
+                display = f.read().strip()
+            outer = dict(env, DISPLAY=self.outer.display)
+            window = wait_for("weston's output window", lambda: re.findall(
+                r"^\s*(0x[0-9a-f]+) \"Weston Compositor", run("xwininfo", "-root", "-children", env=outer), re.M))
+            run("xdotool", "mousemove", str(width + 32), str(height + 32), "mousemove", str(width // 2),
+                str(height // 2), env=outer)
+            run("xdotool", "windowfocus", window[0], env=outer)
+        except BaseException:
+            self.stop()
+            raise
+        self.variables = {"DISPLAY": display}
+        self.input_display = self.outer.display
+
+    def stop(self):
+        if getattr(self, "child", None):
+            self.child.stop()
+        self.outer.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 class PrivateDisplay:
     """An X server (or a Wayland compositor with its Xwayland), a session
     bus and the accessibility bus where asked, and a window manager where
@@ -606,7 +661,7 @@ class PrivateDisplay:
         try:
             if window_manager in COMPOSITORS:
                 self.size = SCREEN
-                made = Sway if window_manager == "sway" else Compositor
+                made = {"sway": Sway, "weston": Weston}.get(window_manager, Compositor)
                 self.server = self._add(made(window_manager, logs, self._base) if made is Compositor
                                         else made(logs, self._base))
                 self.variables.update(self.server.variables)

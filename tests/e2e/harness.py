@@ -251,8 +251,32 @@ class Desktop:
     def move_pointer(self, x, y, *then):
         """Moves the pointer to x, y on the desktop's screen, then does what
         follows (xdotool's commands): xdotool's own choice is the first.
-        Where the compositor has input devices of its own, through them."""
-        run("xdotool", "mousemove", "--screen", str(self.screen), str(x), str(y), *then, env=self.input_env)
+        Where the compositor has input devices of its own, through them, as
+        a hand does: the last pixel of the way as a move of its own, and
+        what follows only once the program's X server has the pointer
+        there, moved again until it has. A pointer that jumps onto another
+        window under sway and presses at once has its press put as far
+        beyond the place as the jump was long (Xwayland adds the jump, as a
+        relative motion, to where the pointer entered the window); under
+        weston, a move just after the window under the pointer has gone may
+        not reach Xwayland at all, and the press lands where the pointer
+        was. Plain Qt's windows get the same; a hand's pointer, moving in
+        small steps and watched, never meets either."""
+        screen = str(self.screen)
+        if not self.input_env:
+            run("xdotool", "mousemove", "--screen", screen, str(x), str(y), *then)
+            return
+
+        def arrived():
+            run("xdotool", "mousemove", "--screen", screen, str(x - 1), str(y), "mousemove", "--screen", screen,
+                str(x), str(y), env=self.input_env)
+            found = re.search(r"x:(-?\d+) y:(-?\d+)", run("xdotool", "getmouselocation"))
+            # sway's pixel may be the next one: its place goes through
+            # fractions of its output.
+            return found is not None and abs(int(found.group(1)) - x) <= 1 and abs(int(found.group(2)) - y) <= 1
+        wait_for(f"the pointer to reach {x}, {y} in the program's X server", arrived)
+        if then:
+            run("xdotool", *then, env=self.input_env)
 
     def mouse_up(self):
         run("xdotool", "mouseup", "1", env=self.input_env)

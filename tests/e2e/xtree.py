@@ -1,4 +1,4 @@
-"""What the X server itself tells of managed windows, for a window manager that publishes nothing about them (twm).
+"""What the X server itself tells of managed windows, for a window manager that publishes nothing about them (twm, weston's).
 
 Such a window manager keeps no client list, no active window and no frame
 extents on the root window. What it does is on the server all the same: it
@@ -88,7 +88,42 @@ class Tree:
         # A root child's x, y is its border's outer corner.
         width, height = frame.width + 2 * frame.border_width, frame.height + 2 * frame.border_width
         left, top_edge = origin.x - frame.x, origin.y - frame.y
-        return (left, width - left - client.width, top_edge, height - top_edge - client.height)
+        extents = (left, width - left - client.width, top_edge, height - top_edge - client.height)
+        if frame.depth != 32:
+            return extents
+        shadow = self._shadow(top, frame.width, frame.height, extents)
+        return tuple(e - s for e, s in zip(extents, shadow)) if shadow else None
+
+    def _shadow(self, frame, width, height, extents):
+        """How far in from each side (left, right, top, bottom) a frame window
+        with an alpha channel is not opaque yet, along the middle of that
+        side: a shadow drawn around the frame (weston's), which is no part of
+        the frame a person sees. None while nothing of it has been drawn."""
+        left, right, top, bottom = extents
+        if min(extents) < 0:
+            return None  # the frame window not around the client yet
+        # Each side's strip, and whether its pixels run towards the frame's edge.
+        strips = [((0, height // 2, left, 1), False), ((width - right, height // 2, right, 1), True),
+                  ((width // 2, 0, 1, top), False), ((width // 2, height - bottom, 1, bottom), True)]
+        lsb = self.connection.display.info.image_byte_order == X.LSBFirst
+        found = []
+        for (x, y, w, h), outward in strips:
+            length = max(w, h)
+            if length <= 0:
+                found.append(0)
+                continue
+            try:
+                data = frame.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+            except error.XError:
+                return None
+            alphas = [data[4 * i + (3 if lsb else 0)] for i in range(min(length, len(data) // 4))]
+            if outward:
+                alphas.reverse()
+            opaque = next((i for i, alpha in enumerate(alphas) if alpha == 0xFF), None)
+            if opaque is None:
+                return None
+            found.append(opaque)
+        return tuple(found)
 
     def close(self, window_id):
         window = self.connection.create_resource_object("window", window_id)

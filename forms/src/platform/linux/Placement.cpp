@@ -128,8 +128,12 @@ bool Placement::FrameAtMapRequest(const Look& Look, const std::optional<QMargins
             return false;
     }
     // A frame window moved and resized in steps shows other margins on
-    // its way.
-    if (*Frame != firstFrame_ || (firstAtOrigin_ && (Look.FrameWindowAtOrigin || Near(frameAt, QPoint()))))
+    // its way; where the client stands in it, its left and top ones, tells
+    // the frame's place once the client stands in it as at first, whatever
+    // the frame window's size meanwhile (weston's is resized after the
+    // client).
+    if (Frame->left() != firstFrame_.left() || Frame->top() != firstFrame_.top()
+        || (firstAtOrigin_ && (Look.FrameWindowAtOrigin || Near(frameAt, QPoint()))))
         return false;
     placedSeen_ = true;
     const bool at = !clientAtRequest_ && !Near(frameAt, Look.Client.topLeft()) && Near(frameAt, mapped_);
@@ -174,6 +178,7 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
         if (*frame == frame_ && Near(Look.Client, asked_)) {
             actions.Learned = frame;
             actions.Draw = true;
+            actions.Tell = Untold(Look);
             state_ = State::Settled;
             return actions;
         }
@@ -201,9 +206,15 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
             }
             return actions;
         }
+        // Where it stands now, the toolkit is to know it: some move a frame
+        // without a word to the window in it (weston's, from 0,0 to its
+        // place), and may not answer what is asked next.
+        actions.Tell = Untold(Look);
         if (frame && *frame != frame_) {
+            const std::optional<QRect> tell = actions.Tell;
             actions = Fit(*frame);
             actions.LearnedFrameAtRequest = frameAtRequest;
+            actions.Tell = tell;
             return actions;
         }
         actions.Draw = state_ == State::Confirming;
@@ -240,9 +251,15 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
     frame_ = *frame;
     outer_ = Look.Client.marginsAdded(*frame);
     // Some window managers move a frame without a word to the window in it.
-    if (!Near(Look.Client.topLeft(), Look.Believed))
-        actions.Tell = Look.Client;
+    actions.Tell = Untold(Look);
     return actions;
+}
+
+std::optional<QRect> Placement::Untold(const Look& Look)
+{
+    if (Near(Look.Client.topLeft(), Look.Believed))
+        return std::nullopt;
+    return Look.Client;
 }
 
 Actions Placement::TimedOut()

@@ -96,6 +96,8 @@ private:
     // The configure request that puts the client at asked_.
     QRect Request();
     bool FrameAtMapRequest(const Look& Look, const std::optional<QMargins>& Frame);
+    // The client's place where the toolkit believes it elsewhere.
+    static std::optional<QRect> Untold(const Look& Look);
 
     State state_ = State::Hidden;
     QRect outer_; // the outer frame designed, or last seen framed
