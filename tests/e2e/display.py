@@ -530,7 +530,18 @@ class Compositor:
         self.child.stop()
 
 
-class Sway:
+class NestedCompositor:
+    """A compositor on an Xvfb of its own (outer), with a home of its own:
+    what stopping it undoes."""
+
+    def stop(self):
+        if getattr(self, "child", None):
+            self.child.stop()
+        self.outer.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Sway(NestedCompositor):
     """sway, which refuses to run as root, as the unprivileged user nobody,
     on an Xvfb of its own through its X11 back end, whose pointer and
     keyboard are the compositor's input: XTEST there reaches the program
@@ -575,14 +586,8 @@ class Sway:
         self.variables = {"DISPLAY": display, "SWAYSOCK": socket}
         self.input_display = self.outer.display
 
-    def stop(self):
-        if getattr(self, "child", None):
-            self.child.stop()
-        self.outer.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
 
-
-class Weston:
+class Weston(NestedCompositor):
     """weston with its desktop shell, on an Xvfb of its own through its X11
     back end, whose pointer and keyboard are the compositor's input: XTEST
     there reaches the program through weston, as a user's input does. The
@@ -626,12 +631,6 @@ class Weston:
             raise
         self.variables = {"DISPLAY": display}
         self.input_display = self.outer.display
-
-    def stop(self):
-        if getattr(self, "child", None):
-            self.child.stop()
-        self.outer.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
 
 
 class PrivateDisplay:
