@@ -833,22 +833,25 @@ def framed_report(args, framed, failures, problems, meta):
               "click on \"call Form3\" to Form3's settled frame", "measured"]]
     figures = {}
     measured = f"{meta['date']} {meta['commit']}"
+    def against(samples, key, other):
+        """handoff's and the other's summaries, the ratio of their medians and
+        the per-round ratios; None where either has no figure."""
+        if not samples["handoff"][key] or not samples.get(other, {}).get(key):
+            return None
+        left, right = summary(samples["handoff"][key]), summary(samples[other][key])
+        return left, right, left["median"] / right["median"], paired_ratio(samples, key, other)
+
     for env_name, samples in framed.items():
         row = [WINDOW_MANAGER_ENVIRONMENTS[env_name]["label"]]
         figures[env_name] = {}
         for key in SETTLED_KEYS:
-            if not samples["handoff"][key] or not samples["peer"][key]:
+            compared = against(samples, key, "peer")
+            if not compared:
                 row.append("-")
                 continue
-            left, right = summary(samples["handoff"][key]), summary(samples["peer"][key])
-            ratio = left["median"] / right["median"]
-            paired = paired_ratio(samples, key, "peer")
-            row.append(f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = **{ratio:.2f}** "
-                       f"([{fmt(left['q1'], 'ms')}-{fmt(left['q3'], 'ms')}] / "
-                       f"[{fmt(right['q1'], 'ms')}-{fmt(right['q3'], 'ms')}]; "
-                       f"{paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])"
-                       if ratio > 1.0 else
-                       f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = {ratio:.2f} "
+            left, right, ratio, paired = compared
+            shown = f"**{ratio:.2f}**" if ratio > 1.0 else f"{ratio:.2f}"
+            row.append(f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = {shown} "
                        f"([{fmt(left['q1'], 'ms')}-{fmt(left['q3'], 'ms')}] / "
                        f"[{fmt(right['q1'], 'ms')}-{fmt(right['q3'], 'ms')}]; "
                        f"{paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])")
@@ -864,12 +867,11 @@ def framed_report(args, framed, failures, problems, meta):
     for env_name, samples in framed.items():
         row = [WINDOW_MANAGER_ENVIRONMENTS[env_name]["label"]]
         for key in SETTLED_KEYS:
-            if not samples["handoff"][key] or not samples["plain"][key]:
+            compared = against(samples, key, "plain")
+            if not compared:
                 row.append("-")
                 continue
-            left, right = summary(samples["handoff"][key]), summary(samples["plain"][key])
-            ratio = left["median"] / right["median"]
-            paired = paired_ratio(samples, key, "plain")
+            left, right, ratio, paired = compared
             row.append(f"{fmt(left['median'], 'ms')} / {fmt(right['median'], 'ms')} = {ratio:.2f} "
                        f"({paired['median']:.2f} [{paired['q1']:.2f}-{paired['q3']:.2f}])")
             figures[env_name].setdefault(key, {}).update(
