@@ -98,18 +98,20 @@ class Tree:
         """How far in from each side (left, right, top, bottom) a frame window
         with an alpha channel is not opaque yet, along the middle of that
         side: a shadow drawn around the frame (weston's), which is no part of
-        the frame a person sees. None while nothing of it has been drawn."""
+        the frame a person sees. A side without a margin (each of a
+        fullscreen window's) has none. None while nothing of it has been
+        drawn."""
         left, right, top, bottom = extents
         if min(extents) < 0:
             return None  # the frame window not around the client yet
-        # Each side's strip, and whether its pixels run towards the frame's edge.
-        strips = [((0, height // 2, left, 1), False), ((width - right, height // 2, right, 1), True),
-                  ((width // 2, 0, 1, top), False), ((width // 2, height - bottom, 1, bottom), True)]
+        # Each side's strip, its length, and whether its pixels run towards
+        # the frame's edge.
+        strips = [((0, height // 2, left, 1), left, False), ((width - right, height // 2, right, 1), right, True),
+                  ((width // 2, 0, 1, top), top, False), ((width // 2, height - bottom, 1, bottom), bottom, True)]
         lsb = self.connection.display.info.image_byte_order == X.LSBFirst
         found = []
-        for (x, y, w, h), outward in strips:
-            length = max(w, h)
-            if length <= 0:
+        for (x, y, w, h), length, outward in strips:
+            if length == 0:
                 found.append(0)
                 continue
             try:
