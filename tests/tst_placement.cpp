@@ -4,11 +4,13 @@
 #include <QObject>
 #include <QRect>
 #include <QTest>
+#include <cstdint>
 #include <optional>
 #include <platform/linux/Placement.h>
 #include <vector>
 
 using forms::platform::Actions;
+using forms::platform::FrameWindowAlphas;
 using forms::platform::Look;
 using forms::platform::Manager;
 using forms::platform::Placement;
@@ -283,6 +285,8 @@ private slots:
     void aReplacedWindowManagerLeavesTheWindowsWhereTheyWere();
     void whatTheWindowManagerDoesAfterwardsStands();
     void codeMovesAShownWindowByItsFrame();
+    void aFrameWindowShowsItsFrameOnceDrawn_data();
+    void aFrameWindowShowsItsFrameOnceDrawn();
 };
 
 void PlacementTest::windowsComeOutAtTheirFrames_data()
@@ -461,6 +465,57 @@ void PlacementTest::codeMovesAShownWindowByItsFrame()
     QVERIFY(actions.Configure);
     QCOMPARE(*actions.Configure, bounds.marginsRemoved(behaviour.Frame));
     QVERIFY(!actions.Hold);
+}
+
+namespace {
+
+// A side's alphas from the frame window's edge in: Shadow pixels of a
+// shadow, then the frame's opaque ones up to the client.
+std::vector<std::uint8_t> Side(int Shadow, int Frame)
+{
+    std::vector<std::uint8_t> alphas;
+    for (int i = 0; i < Shadow; ++i)
+        alphas.push_back(std::uint8_t(i * 64 / Shadow));
+    alphas.insert(alphas.end(), size_t(Frame), 0xff);
+    return alphas;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FrameWindowAlphas)
+Q_DECLARE_METATYPE(std::optional<QMargins>)
+
+void PlacementTest::aFrameWindowShowsItsFrameOnceDrawn_data()
+{
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<FrameWindowAlphas>("alphas");
+    QTest::addColumn<std::optional<QMargins>>("frame");
+
+    // weston's: a 32 pixel shadow around a frame of 6, 27, 6, 6.
+    const QMargins margins(38, 59, 38, 38);
+    const FrameWindowAlphas drawn { Side(32, 6), Side(32, 27), Side(32, 6), Side(32, 6) };
+    QTest::newRow("drawn, with its shadow") << margins << drawn << std::optional(QMargins(6, 27, 6, 6));
+    const FrameWindowAlphas clear { Side(38, 0), Side(59, 0), Side(38, 0), Side(38, 0) };
+    QTest::newRow("not drawn yet") << margins << clear << std::optional<QMargins>();
+    const FrameWindowAlphas shadowOnly { Side(32, 0), Side(32, 0), Side(32, 0), Side(32, 0) };
+    QTest::newRow("its shadow drawn, not the frame") << margins << shadowOnly << std::optional<QMargins>();
+    // weston draws the top, the bottom, then the sides.
+    const FrameWindowAlphas topOnly { clear.Left, drawn.Top, clear.Right, clear.Bottom };
+    QTest::newRow("its top drawn, not its sides") << margins << topOnly << std::optional<QMargins>();
+    const FrameWindowAlphas noRight { drawn.Left, drawn.Top, clear.Right, drawn.Bottom };
+    QTest::newRow("all but one side drawn") << margins << noRight << std::optional<QMargins>();
+    QTest::newRow("fullscreen: no margins") << QMargins() << FrameWindowAlphas() << std::optional(QMargins());
+    // The X server's answer an error (the frame window gone or resized).
+    const FrameWindowAlphas unread { {}, drawn.Top, drawn.Right, drawn.Bottom };
+    QTest::newRow("a side not read") << margins << unread << std::optional<QMargins>();
+}
+
+void PlacementTest::aFrameWindowShowsItsFrameOnceDrawn()
+{
+    QFETCH(QMargins, margins);
+    QFETCH(FrameWindowAlphas, alphas);
+    QFETCH(std::optional<QMargins>, frame);
+    QCOMPARE(Placement::DrawnFrame(margins, alphas), frame);
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)
