@@ -382,6 +382,12 @@ FIXED_DESKTOPS = {"awesome"}
 # stand, and how big, is theirs.
 TILING = {"i3", "sway"}
 
+# Those whose compositor shows a new window where its frame is to stand from
+# its first picture on, while the X server has the frame window at 0,0 until
+# it is moved there (weston's window manager makes every frame window
+# there): where the X server has it till then is not on the screen.
+PLACED_ON_SCREEN_FIRST = {"weston"}
+
 # Those that say which frame they will put around a window before it is
 # mapped, when asked; the others are known only once they have framed it.
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}

@@ -561,8 +561,18 @@ class Geometry(unittest.TestCase):
                 left, right, top, bottom = final[title]
                 x, y, width, height = design["frame"]
                 client = (x + left, y + top, width - left - right, height - top - bottom)
+                # Where the screen shows a window at its place before the X
+                # server has it there, its first samples at 0,0 are not seen.
+                unseen = set()
+                if DESKTOP.window_manager in harness.PLACED_ON_SCREEN_FIRST:
+                    for when, viewable, framed, _, _ in track.samples:
+                        if viewable and framed and when not in track.at_origin:
+                            break
+                        unseen.add(when)
                 faults = []
                 for when, viewable, framed, rect, extents in track.samples:
+                    if when in unseen:
+                        continue
                     state = f"at {when:.3f} s ({'drawn' if when >= track.drawn else 'not drawn yet'}, " \
                             f"{'viewable' if viewable else 'not viewable'}, {'framed' if framed else 'unframed'}): " \
                             f"client {rect}, extents {extents}"
