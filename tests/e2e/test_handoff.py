@@ -610,6 +610,11 @@ class Geometry(unittest.TestCase):
                 self.assertTrue(fills(width, height, DESKTOP.frame_geometry(window)),
                                 f"Form1 {state}, after a while: {DESKTOP.frame_geometry(window)}")
                 harness.run("wmctrl", "-i", "-r", hex(window), "-b", "remove," + state)
+                if state in harness.BACK_ELSEWHERE.get(DESKTOP.window_manager, ()):
+                    wait_for(f"Form1 to come back from {state} at its size",
+                             lambda: self.near(DESKTOP.frame_geometry(window)[2:], designed[2:]))
+                    self.skipTest(f"{DESKTOP.window_manager} puts a window back from {state} elsewhere, "
+                                  "whatever the program")
                 wait_for(f"Form1 to come back from {state}",
                          lambda: self.near(DESKTOP.frame_geometry(window), designed))
                 handoff.settle("Form1")
