@@ -287,6 +287,8 @@ private slots:
     void codeMovesAShownWindowByItsFrame();
     void aFrameWindowShowsItsFrameOnceDrawn_data();
     void aFrameWindowShowsItsFrameOnceDrawn();
+    void publishedExtentsStandForTheFrameSeen_data();
+    void publishedExtentsStandForTheFrameSeen();
 };
 
 void PlacementTest::windowsComeOutAtTheirFrames_data()
@@ -516,6 +518,39 @@ void PlacementTest::aFrameWindowShowsItsFrameOnceDrawn()
     QFETCH(FrameWindowAlphas, alphas);
     QFETCH(std::optional<QMargins>, frame);
     QCOMPARE(Placement::DrawnFrame(margins, alphas), frame);
+}
+
+void PlacementTest::publishedExtentsStandForTheFrameSeen_data()
+{
+    QTest::addColumn<QMargins>("extents");
+    QTest::addColumn<FrameWindowAlphas>("alphas");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<std::optional<QMargins>>("frame");
+
+    // weston's from its version 14 on: extents of the whole frame window,
+    // its shadow taken in.
+    const QMargins whole(38, 59, 38, 38);
+    const FrameWindowAlphas drawn { Side(32, 6), Side(32, 27), Side(32, 6), Side(32, 6) };
+    const FrameWindowAlphas clear { Side(38, 0), Side(59, 0), Side(38, 0), Side(38, 0) };
+    const FrameWindowAlphas topOnly { clear.Left, drawn.Top, clear.Right, clear.Bottom };
+    QTest::newRow("shadow taken in") << whole << drawn << false << std::optional(QMargins(6, 27, 6, 6));
+    QTest::newRow("shadow taken in, held back") << whole << drawn << true << std::optional<QMargins>();
+    QTest::newRow("shadow taken in, drawn in part") << whole << topOnly << false << std::optional<QMargins>();
+    // A compositor that draws the frame itself leaves its frame window clear.
+    QTest::newRow("nothing drawn in the frame window") << whole << clear << false << std::optional(whole);
+    // A frame window wider than the frame published (mutter's invisible
+    // borders): the extents stand, unread.
+    QTest::newRow("a frame window beyond the extents")
+        << QMargins(1, 30, 1, 1) << FrameWindowAlphas() << true << std::optional(QMargins(1, 30, 1, 1));
+}
+
+void PlacementTest::publishedExtentsStandForTheFrameSeen()
+{
+    QFETCH(QMargins, extents);
+    QFETCH(FrameWindowAlphas, alphas);
+    QFETCH(bool, held);
+    QFETCH(std::optional<QMargins>, frame);
+    QCOMPARE(Placement::PublishedFrame(extents, QMargins(38, 59, 38, 38), alphas, held), frame);
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

@@ -51,6 +51,21 @@ std::optional<QMargins> Placement::DrawnFrame(const QMargins& Margins, const Fra
     return QMargins(*left, *top, *right, *bottom);
 }
 
+std::optional<QMargins> Placement::PublishedFrame(
+    const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held)
+{
+    if (Extents != Margins)
+        return Extents;
+    if (Held)
+        return std::nullopt;
+    const auto opaque = [](const std::vector<std::uint8_t>& Side) {
+        return std::find(Side.begin(), Side.end(), std::uint8_t(0xff)) != Side.end();
+    };
+    if (!opaque(Alphas.Left) && !opaque(Alphas.Top) && !opaque(Alphas.Right) && !opaque(Alphas.Bottom))
+        return Extents;
+    return DrawnFrame(Margins, Alphas);
+}
+
 std::optional<QMargins> Placement::FrameOf(const Look& Look, const Manager& Manager)
 {
     if (!Look.Viewable)

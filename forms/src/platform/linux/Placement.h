@@ -80,6 +80,16 @@ public:
     // opaque in it: not drawn yet, or drawn in part (weston draws its
     // frame's sides one after another).
     static std::optional<QMargins> DrawnFrame(const QMargins& Margins, const FrameWindowAlphas& Alphas);
+    // The frame that published Extents stand for, where the frame window
+    // around the client has an alpha channel and stands Margins around it:
+    // extents that take in the whole frame window take in the shadow around
+    // the frame as well (weston's, from its version 14 on), and stand for
+    // what DrawnFrame finds, none until it has been drawn (Held: its window
+    // manager holds it back from the screen meanwhile). A frame window with
+    // nothing opaque in it is drawn elsewhere (by a compositor): the
+    // extents stand.
+    static std::optional<QMargins> PublishedFrame(
+        const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held);
     // The frame that Look shows, where it shows one yet.
     static std::optional<QMargins> FrameOf(const Look& Look, const Manager& Manager);
     // Whether FrameOf needs the frame window read for Look.

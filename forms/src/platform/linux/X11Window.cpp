@@ -591,8 +591,17 @@ namespace {
 
         Manager manager;
         manager.PublishesExtents = connection_->PublishesExtents();
-        if (!Placement::NeedsFrameWindow(look, manager))
+        const bool needed = Placement::NeedsFrameWindow(look, manager);
+        // Published extents may take in a shadow drawn around the frame
+        // (weston's): its frame window, with an alpha channel, tells.
+        const bool published = look.Viewable && look.Framed && look.Extents;
+        if (!needed && !published)
             return look;
+        if (!needed) {
+            const auto parent = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr));
+            if (!parent || parent->depth != 32)
+                return look;
+        }
         xcb_window_t frame = tree->parent;
         for (int depth = 0; depth < 8; ++depth) {
             const auto up = Own(xcb_query_tree_reply(x, xcb_query_tree(x, frame), nullptr));
@@ -613,27 +622,32 @@ namespace {
         const auto commitsCookie
             = xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1);
         const auto outer = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
-        const bool held = CommitsHeld(x, commitsCookie);
+        bool held = CommitsHeld(x, commitsCookie);
         if (!outer)
             return look;
         const int border = outer->border_width;
         const QRect around(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
-        look.FrameWindow = QMargins(look.Client.left() - around.left(), look.Client.top() - around.top(),
+        const QMargins margins(look.Client.left() - around.left(), look.Client.top() - around.top(),
             around.right() - look.Client.right(), around.bottom() - look.Client.bottom());
         look.FrameWindowAtOrigin = outer->x == 0 && outer->y == 0;
-        if (outer->depth == 32) {
-            // Held back while it is read, or before, it shows no frame yet:
-            // the window manager's letting it go brings another look.
-            std::optional<QMargins> drawn;
-            if (!held) {
-                const FrameWindowAlphas alphas
-                    = Alphas(x, frame, QSize(outer->width, outer->height), *look.FrameWindow);
-                const auto afterCookie
-                    = xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1);
-                if (!CommitsHeld(x, afterCookie))
-                    drawn = Placement::DrawnFrame(*look.FrameWindow, alphas);
-            }
-            look.FrameWindow = drawn;
+        if (outer->depth != 32) {
+            if (needed)
+                look.FrameWindow = margins;
+            return look;
+        }
+        // Held back while it is read, or before, it shows no frame yet: the
+        // window manager's letting it go brings another look.
+        FrameWindowAlphas alphas;
+        if (!held && (needed || *look.Extents == margins)) {
+            alphas = Alphas(x, frame, QSize(outer->width, outer->height), margins);
+            held = CommitsHeld(
+                x, xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1));
+        }
+        if (needed) {
+            if (!held)
+                look.FrameWindow = Placement::DrawnFrame(margins, alphas);
+        } else {
+            look.Extents = Placement::PublishedFrame(*look.Extents, margins, alphas, held);
         }
         return look;
     }
