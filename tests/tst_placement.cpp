@@ -35,6 +35,9 @@ struct Behaviour {
     // Does what the client asked at FirstAt, and then moves the frame to
     // its place without a word to the client.
     bool PlacesUntold = false;
+    // Draws the frame window anew as it places it: it shows no frame for a
+    // moment there.
+    bool RedrawsWhenPlaced = false;
     QMargins Frame = QMargins(1, 20, 1, 4); // around a window that is not modal
     std::optional<QMargins> ModalFrame; // around a modal one, where another
 };
@@ -170,7 +173,11 @@ private:
             client_.moveTopLeft(asked.topLeft());
             if (!wm_.PlacesUntold)
                 believed_ = client_.topLeft();
+            undrawn_ = wm_.RedrawsWhenPlaced;
             Notice();
+            undrawn_ = false;
+            if (wm_.RedrawsWhenPlaced)
+                Notice();
         }
         if (wm_.PublishesExtents && wm_.ExtentsAfterMap) {
             extents_ = FrameFor(modal_);
@@ -207,7 +214,7 @@ private:
         look.Believed = believed_;
         Manager manager;
         manager.PublishesExtents = wm_.PublishesExtents;
-        if (Placement::NeedsFrameWindow(look, manager))
+        if (Placement::NeedsFrameWindow(look, manager) && !undrawn_)
             look.FrameWindow = frameWindow_ ? *frameWindow_ : FrameFor(modal_);
         Do(window_->Seen(look, manager));
     }
@@ -260,6 +267,7 @@ private:
     bool framed_ = false;
     std::optional<QMargins> extents_;
     std::optional<QMargins> frameWindow_; // what the frame window shows, where not the frame
+    bool undrawn_ = false; // the frame window shows nothing of the frame
     std::optional<QRect> requested_;
     bool held_ = false;
     bool timer_ = false;
@@ -344,6 +352,11 @@ void PlacementTest::windowsComeOutAtTheirFrames_data()
     frameAtRequestInSteps.PlacesUntold = true;
     QTest::newRow("puts the frame where the client asks, its frame window in steps, untold")
         << frameAtRequestInSteps << false << false;
+    // weston 14's: its frame window drawn anew as it is placed.
+    Behaviour redrawnWhenPlaced = frameAtRequestInSteps;
+    redrawnWhenPlaced.RedrawsWhenPlaced = true;
+    QTest::newRow("puts the frame where the client asks, untold, redrawn as it is placed")
+        << redrawnWhenPlaced << false << false;
     // pekwm's: a frame window alone, the gravity honoured at the map, and
     // after it the frame put where the client asks.
     Behaviour frameAtMove;
@@ -536,8 +549,7 @@ void PlacementTest::publishedExtentsStandForTheFrameSeen_data()
     QTest::newRow("shadow taken in") << whole << drawn << false << std::optional(QMargins(6, 27, 6, 6));
     QTest::newRow("shadow taken in, held back") << whole << drawn << true << std::optional<QMargins>();
     QTest::newRow("shadow taken in, drawn in part") << whole << topOnly << false << std::optional<QMargins>();
-    // A compositor that draws the frame itself leaves its frame window clear.
-    QTest::newRow("nothing drawn in the frame window") << whole << clear << false << std::optional(whole);
+    QTest::newRow("shadow taken in, not drawn yet") << whole << clear << false << std::optional<QMargins>();
     // A frame window wider than the frame published (mutter's invisible
     // borders): the extents stand, unread.
     QTest::newRow("a frame window beyond the extents")

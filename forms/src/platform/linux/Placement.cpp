@@ -58,11 +58,6 @@ std::optional<QMargins> Placement::PublishedFrame(
         return Extents;
     if (Held)
         return std::nullopt;
-    const auto opaque = [](const std::vector<std::uint8_t>& Side) {
-        return std::find(Side.begin(), Side.end(), std::uint8_t(0xff)) != Side.end();
-    };
-    if (!opaque(Alphas.Left) && !opaque(Alphas.Top) && !opaque(Alphas.Right) && !opaque(Alphas.Bottom))
-        return Extents;
     return DrawnFrame(Margins, Alphas);
 }
 
@@ -244,6 +239,11 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
             }
             return actions;
         }
+        // Where it was asked to stand, its frame not to be seen this moment
+        // (a frame window held back while it is drawn): the next look
+        // tells whether it is there.
+        if (!frame)
+            return actions;
         // Where it stands now, the toolkit is to know it: some move a frame
         // without a word to the window in it (weston's, from 0,0 to its
         // place), and may not answer what is asked next.

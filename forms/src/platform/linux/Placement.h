@@ -85,9 +85,7 @@ public:
     // extents that take in the whole frame window take in the shadow around
     // the frame as well (weston's, from its version 14 on), and stand for
     // what DrawnFrame finds, none until it has been drawn (Held: its window
-    // manager holds it back from the screen meanwhile). A frame window with
-    // nothing opaque in it is drawn elsewhere (by a compositor): the
-    // extents stand.
+    // manager holds it back from the screen meanwhile).
     static std::optional<QMargins> PublishedFrame(
         const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held);
     // The frame that Look shows, where it shows one yet.
