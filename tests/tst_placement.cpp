@@ -536,6 +536,8 @@ void PlacementTest::aFrameWindowShowsItsFrameOnceDrawn()
 void PlacementTest::publishedExtentsStandForTheFrameSeen_data()
 {
     QTest::addColumn<QMargins>("extents");
+    // Where the frame window stands around the client.
+    QTest::addColumn<QMargins>("margins");
     QTest::addColumn<FrameWindowAlphas>("alphas");
     QTest::addColumn<bool>("held");
     QTest::addColumn<std::optional<QMargins>>("frame");
@@ -546,23 +548,32 @@ void PlacementTest::publishedExtentsStandForTheFrameSeen_data()
     const FrameWindowAlphas drawn { Side(32, 6), Side(32, 27), Side(32, 6), Side(32, 6) };
     const FrameWindowAlphas clear { Side(38, 0), Side(59, 0), Side(38, 0), Side(38, 0) };
     const FrameWindowAlphas topOnly { clear.Left, drawn.Top, clear.Right, clear.Bottom };
-    QTest::newRow("shadow taken in") << whole << drawn << false << std::optional(QMargins(6, 27, 6, 6));
-    QTest::newRow("shadow taken in, held back") << whole << drawn << true << std::optional<QMargins>();
-    QTest::newRow("shadow taken in, drawn in part") << whole << topOnly << false << std::optional<QMargins>();
-    QTest::newRow("shadow taken in, not drawn yet") << whole << clear << false << std::optional<QMargins>();
+    QTest::newRow("shadow taken in") << whole << whole << drawn << false
+                                     << std::optional(QMargins(6, 27, 6, 6));
+    QTest::newRow("shadow taken in, held back")
+        << whole << whole << drawn << true << std::optional<QMargins>();
+    QTest::newRow("shadow taken in, drawn in part")
+        << whole << whole << topOnly << false << std::optional<QMargins>();
+    QTest::newRow("shadow taken in, not drawn yet")
+        << whole << whole << clear << false << std::optional<QMargins>();
+    // Its frame window resized after the client, held back meanwhile.
+    QTest::newRow("a frame window held back as it is resized")
+        << whole << QMargins(38, 59, 26, 5) << FrameWindowAlphas() << true << std::optional<QMargins>();
     // A frame window wider than the frame published (mutter's invisible
     // borders): the extents stand, unread.
+    const QMargins visible(1, 30, 1, 1);
     QTest::newRow("a frame window beyond the extents")
-        << QMargins(1, 30, 1, 1) << FrameWindowAlphas() << true << std::optional(QMargins(1, 30, 1, 1));
+        << visible << QMargins(11, 40, 11, 11) << FrameWindowAlphas() << false << std::optional(visible);
 }
 
 void PlacementTest::publishedExtentsStandForTheFrameSeen()
 {
     QFETCH(QMargins, extents);
+    QFETCH(QMargins, margins);
     QFETCH(FrameWindowAlphas, alphas);
     QFETCH(bool, held);
     QFETCH(std::optional<QMargins>, frame);
-    QCOMPARE(Placement::PublishedFrame(extents, QMargins(38, 59, 38, 38), alphas, held), frame);
+    QCOMPARE(Placement::PublishedFrame(extents, margins, alphas, held), frame);
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

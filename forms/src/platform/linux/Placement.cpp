@@ -54,10 +54,10 @@ std::optional<QMargins> Placement::DrawnFrame(const QMargins& Margins, const Fra
 std::optional<QMargins> Placement::PublishedFrame(
     const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held)
 {
-    if (Extents != Margins)
-        return Extents;
     if (Held)
         return std::nullopt;
+    if (Extents != Margins)
+        return Extents;
     return DrawnFrame(Margins, Alphas);
 }
 

@@ -84,8 +84,9 @@ public:
     // around the client has an alpha channel and stands Margins around it:
     // extents that take in the whole frame window take in the shadow around
     // the frame as well (weston's, from its version 14 on), and stand for
-    // what DrawnFrame finds, none until it has been drawn (Held: its window
-    // manager holds it back from the screen meanwhile).
+    // what DrawnFrame finds, none until it has been drawn. While its window
+    // manager holds it back from the screen (Held), to size or draw it, it
+    // tells nothing yet.
     static std::optional<QMargins> PublishedFrame(
         const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held);
     // The frame that Look shows, where it shows one yet.

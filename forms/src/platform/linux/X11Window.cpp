@@ -619,12 +619,19 @@ namespace {
             const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(x, frame, XCB_CW_EVENT_MASK, &mask);
         }
+        // The client read again with its frame window, at one moment.
         const auto commitsCookie
             = xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1);
-        const auto outer = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
+        const auto outerCookie = xcb_get_geometry(x, frame);
+        const auto againCookie = xcb_get_geometry(x, id);
+        const auto movedCookie = xcb_translate_coordinates(x, id, root, 0, 0);
+        const auto outer = Own(xcb_get_geometry_reply(x, outerCookie, nullptr));
+        const auto again = Own(xcb_get_geometry_reply(x, againCookie, nullptr));
+        const auto moved = Own(xcb_translate_coordinates_reply(x, movedCookie, nullptr));
         bool held = CommitsHeld(x, commitsCookie);
-        if (!outer)
+        if (!outer || !again || !moved)
             return look;
+        look.Client = QRect(moved->dst_x, moved->dst_y, again->width, again->height);
         const int border = outer->border_width;
         const QRect around(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
         const QMargins margins(look.Client.left() - around.left(), look.Client.top() - around.top(),
@@ -638,11 +645,11 @@ namespace {
         // Held back while it is read, or before, it shows no frame yet: the
         // window manager's letting it go brings another look.
         FrameWindowAlphas alphas;
-        if (!held && (needed || *look.Extents == margins)) {
+        if (!held && (needed || *look.Extents == margins))
             alphas = Alphas(x, frame, QSize(outer->width, outer->height), margins);
-            held = CommitsHeld(
+        held = held
+            || CommitsHeld(
                 x, xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1));
-        }
         if (needed) {
             if (!held)
                 look.FrameWindow = Placement::DrawnFrame(margins, alphas);
