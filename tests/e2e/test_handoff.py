@@ -613,8 +613,10 @@ class Geometry(unittest.TestCase):
                 if state in harness.BACK_ELSEWHERE.get(DESKTOP.window_manager, ()):
                     wait_for(f"Form1 to come back from {state} at its size",
                              lambda: self.near(DESKTOP.frame_geometry(window)[2:], designed[2:]))
-                    self.skipTest(f"{DESKTOP.window_manager} puts a window back from {state} elsewhere, "
-                                  "whatever the program")
+                    handoff.settle("Form1")
+                    if not self.near(DESKTOP.frame_geometry(window), designed):
+                        self.skipTest(f"{DESKTOP.window_manager} puts a window back from {state} elsewhere, "
+                                      f"whatever the program: {DESKTOP.frame_geometry(window)}")
                 wait_for(f"Form1 to come back from {state}",
                          lambda: self.near(DESKTOP.frame_geometry(window), designed))
                 handoff.settle("Form1")
