@@ -388,11 +388,12 @@ TILING = {"i3", "sway"}
 # there): where the X server has it till then is not on the screen.
 PLACED_ON_SCREEN_FIRST = {"weston"}
 
-# The states that a window manager takes a window out of to another place
-# than it had, whatever the program: weston's shell puts a window back from
-# fullscreen where it stood and then moves it by the change of its window's
-# outline, which grows by its shadow on the way back (32 pixels up and
-# left; a plain Qt window goes there too). Its size comes back.
+# The states that a window manager may take a window out of to another
+# place than it had, whatever the program: weston 10's shell puts a window
+# back from fullscreen where it stood and then moves it by the change of its
+# window's outline, which grows by its shadow on the way back (32 pixels up
+# and left; a plain Qt window goes there too; weston 14 does not). Its size
+# comes back.
 BACK_ELSEWHERE = {"weston": {"fullscreen"}}
 
 # Those that say which frame they will put around a window before it is
