@@ -565,12 +565,12 @@ class Geometry(unittest.TestCase):
             # The first window of a run may be made before the window
             # manager's answer has come (mutter's, on a loaded machine): it
             # is fitted before it is drawn. The windows after it are made
-            # with the frame known. Made for a remembered frame, each has its
-            # size from the start, though a window manager that answers
-            # nothing before the map may still show it elsewhere first (KWin
-            # the first window at 0,0, awesome a modal one at the screen's
-            # left edge), undrawn.
-            exact = answers and title != "Form1"
+            # with the frame known, told or remembered. Made for a
+            # remembered frame, the first has its size from the start,
+            # though a window manager that answers nothing before the map
+            # may still show it elsewhere first (KWin at 0,0), undrawn.
+            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
+            exact = known and title != "Form1"
             sized = exact or remembered
             with self.subTest(window=title):
                 track = tracks.get(title)
