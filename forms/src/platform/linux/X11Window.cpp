@@ -378,7 +378,8 @@ namespace {
         if (answers_ && !answered_)
             ReadAnswer();
         // Seen around a window of the same kind, else of the other, else
-        // told: a modal window may be framed otherwise.
+        // told, else seen in an earlier run: a modal window may be framed
+        // otherwise.
         manager.Frame = learned_[Modal] ? learned_[Modal]
             : learned_[!Modal]          ? learned_[!Modal]
             : answered_                 ? answered_
