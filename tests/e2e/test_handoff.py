@@ -565,13 +565,16 @@ class Geometry(unittest.TestCase):
             # The first window of a run may be made before the window
             # manager's answer has come (mutter's, on a loaded machine): it
             # is fitted before it is drawn. The windows after it are made
-            # with the frame known, told or remembered. Made for a
-            # remembered frame, the first has its size from the start,
-            # though a window manager that answers nothing before the map
-            # may still show it elsewhere first (KWin at 0,0), undrawn.
+            # with the frame known, told or remembered. Under a window
+            # manager that answers nothing before the map, the first is made
+            # for the remembered frame, at its size, though the window
+            # manager may still show it elsewhere first (KWin at 0,0),
+            # undrawn. (One that answers may not have said its name yet
+            # either: mutter 48 on Wayland starts its Xwayland's window
+            # manager only once the program connects.)
             known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
             exact = known and title != "Form1"
-            sized = exact or remembered
+            sized = exact or (remembered and not answers)
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")
