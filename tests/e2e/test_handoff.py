@@ -569,9 +569,9 @@ class Geometry(unittest.TestCase):
             # manager that answers nothing before the map, the first is made
             # for the remembered frame, at its size, though the window
             # manager may still show it elsewhere first (KWin at 0,0),
-            # undrawn. (One that answers may not have said its name yet
-            # either: mutter 48 on Wayland starts its Xwayland's window
-            # manager only once the program connects.)
+            # undrawn. Under one that answers, the first window may still
+            # come before both its answer and its name: once in a Debian 13
+            # run under mutter 48 on Wayland it was made with no frame known.
             known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
             exact = known and title != "Form1"
             sized = exact or (remembered and not answers)
