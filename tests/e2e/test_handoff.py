@@ -528,8 +528,21 @@ class Geometry(unittest.TestCase):
     def test_windows_come_out_where_designed(self):
         """From the window's creation on, no place or size but the designed
         one is drawn. Where the window manager tells the frame before the
-        map, the X server never has a window after the first anywhere else
-        either."""
+        map, or an earlier run saw its frames, the X server never has a
+        window anywhere else either, but the first of a run the window
+        manager tells nothing before its map."""
+        # An earlier run, on its way through every window, leaves what it saw
+        # of the window manager's frames in the user's cache, by the name the
+        # window manager gives.
+        earlier = Handoff(self.addCleanup)
+        for title, design in WINDOWS.items():
+            if design["opens"]:
+                earlier.open_from(title)
+        for title in reversed(list(WINDOWS)[1:]):
+            earlier.close(title)
+        earlier.end()
+        memory = os.path.join(os.environ["XDG_CACHE_HOME"], "handoff", "window-frames")
+        remembered = os.path.exists(memory) and bool(open(memory).read().strip())
         watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
                                  for left, top, width, height in [design["button"][1]]},
                                 extents_from_tree=DESKTOP.tree is not None)
@@ -552,8 +565,16 @@ class Geometry(unittest.TestCase):
             # The first window of a run may be made before the window
             # manager's answer has come (mutter's, on a loaded machine): it
             # is fitted before it is drawn. The windows after it are made
-            # with the frame known.
-            exact = answers and title != "Form1"
+            # with the frame known, told or remembered. Under a window
+            # manager that answers nothing before the map, the first is made
+            # for the remembered frame, at its size, though the window
+            # manager may still show it elsewhere first (KWin at 0,0),
+            # undrawn. Under one that answers, the first window may still
+            # come before both its answer and its name: once in a Debian 13
+            # run under mutter 48 on Wayland it was made with no frame known.
+            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
+            exact = known and title != "Form1"
+            sized = exact or (remembered and not answers)
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")
@@ -581,7 +602,7 @@ class Geometry(unittest.TestCase):
                         faults.append("drawn elsewhere " + state)
                     elif exact and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
                         faults.append("placed elsewhere " + state)
-                if exact:
+                if sized:
                     faults += [f"sized {size} on its way to {client[2:]}" for size in track.sizes
                                if not self.near(size, client[2:])]
                 self.assertFalse(faults, f"{title}, designed client {client}, first drawn at "
