@@ -572,7 +572,7 @@ class Geometry(unittest.TestCase):
             # undrawn. Under one that answers, the first window may still
             # come before both its answer and its name: once in a Debian 13
             # run under mutter 48 on Wayland it was made with no frame known.
-            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
+            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_ELSEWHERE)
             exact = known and title != "Form1"
             sized = exact or (remembered and not answers)
             with self.subTest(window=title):

@@ -235,6 +235,12 @@ namespace {
         QPointer<QWidget> widget_;
         QPointer<Connection> connection_;
         xcb_window_t frame_ = XCB_WINDOW_NONE;
+        // The window the client was last seen in, and whether it has an
+        // alpha channel.
+        struct {
+            xcb_window_t Window = XCB_WINDOW_NONE;
+            bool Alpha = false;
+        } parent_;
         Placement placement_;
         QTimer fallback_;
         bool lookQueued_ = false;
@@ -650,11 +656,16 @@ namespace {
         const bool published = look.Viewable && look.Framed && look.Extents;
         if (!needed && !published)
             return look;
-        if (!needed) {
+        // A window's depth stays what it was made with: asked once for each
+        // window the client is put into.
+        if (!needed && tree->parent != parent_.Window) {
             const auto parent = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr));
-            if (!parent || parent->depth != 32)
+            if (!parent)
                 return look;
+            parent_ = { tree->parent, parent->depth == 32 };
         }
+        if (!needed && !parent_.Alpha)
+            return look;
         xcb_window_t frame = tree->parent;
         for (int depth = 0; depth < 8; ++depth) {
             const auto up = Own(xcb_query_tree_reply(x, xcb_query_tree(x, frame), nullptr));
