@@ -157,8 +157,57 @@ class Handoff:
             wait_for(f"{title} to stand at its frame {designed}", lambda: where() is True)
         except Failure as failure:
             raise Failure(f"{failure}; frame, client area and the program's idea of it: {where()}") from None
+        self.on_screen(title, window)
         self._placed.add(window)
         return window
+
+    def button_rect(self, title, window):
+        """The window's button and its own background around it, in its
+        client area."""
+        _, (left, top, width, height) = WINDOWS[title]["button"]
+        _, _, client_width, client_height = DESKTOP.client_geometry(window)
+        x, y = max(0, round(self.scale * left) - 2), max(0, round(self.scale * top) - 2)
+        return (x, y, min(client_width - x, round(self.scale * width) + 4),
+                min(client_height - y, round(self.scale * height) + 4))
+
+    def on_screen(self, title, window):
+        """Waits until the screen shows the window's button as the window
+        has drawn it, as a person sees a window before clicking it. A
+        compositing window manager shows a window some while after the X
+        server has it mapped and in place (mutter 48 under load, a few
+        hundred milliseconds: until it has painted it, and the program
+        has drawn after being fitted), and meanwhile takes a click there
+        for what it shows: mutter 48 drops one that meets no window in its
+        own picture, and it sees every click first, through a grab it
+        keeps on each client window. The window must be the top one there.
+        Under a Wayland compositor the root window is not the screen."""
+        if DESKTOP.wayland:
+            return
+        rect = self.button_rect(title, window)
+        try:
+            wait_for(f"the screen to show {title}'s button as the window has it",
+                     lambda: DESKTOP.shows(window, rect) is None)
+        except Failure as failure:
+            raise Failure(f"{failure}; {DESKTOP.shows(window, rect)}") from None
+
+    def seen(self, title, window):
+        """Where the window's button stands on the screen, and what the window
+        holds there now, for off_screen."""
+        if DESKTOP.wayland:
+            return None
+        return DESKTOP.on_screen(window, self.button_rect(title, window))
+
+    def off_screen(self, title, seen):
+        """Waits until the screen no longer shows the button of a window
+        that has gone as it showed it (seen): a compositor shows a window a
+        while after it has gone, fading, and a window of the same program
+        opened in its place meanwhile looks the same, so that the screen
+        would seem to show that one before the compositor does."""
+        if seen is None:
+            return
+        place, colours = seen
+        wait_for(f"the screen to stop showing {title} at {place}",
+                 lambda: DESKTOP.unlike_screen(place, colours) is not None)
 
     # Doing
 
@@ -178,10 +227,13 @@ class Handoff:
         return self.window(WINDOWS[title]["opens"])
 
     def close(self, title):
-        """Closes the window through the window manager and waits until it has gone."""
+        """Closes the window through the window manager and waits until it has
+        gone, from the screen too."""
         window = self.window(title)
+        seen = self.seen(title, window)
         DESKTOP.close(window)
         self.program.wait_gone(window)
+        self.off_screen(title, seen)
 
     def settle(self, title):
         """Returns once the program has handled all the input sent so far and
@@ -239,11 +291,15 @@ class Handoff:
         return measured
 
     def end(self):
-        """Closes Form1, which must end the program with status 0."""
-        DESKTOP.close(self.window("Form1"))
+        """Closes Form1, which must end the program with status 0, and waits
+        until it has gone from the screen."""
+        window = self.window("Form1")
+        seen = self.seen("Form1", window)
+        DESKTOP.close(window)
         status = self.program.wait_exit()
         if status != 0:
             raise Failure(f"handoff ended with status {status} after Form1 was closed")
+        self.off_screen("Form1", seen)
 
 
 class Layout(unittest.TestCase):
@@ -656,6 +712,8 @@ class Geometry(unittest.TestCase):
         DESKTOP.stop_window_manager()
         DESKTOP.start_window_manager()
         DESKTOP.wait_window_manager()
+        # The one on top, as the new window manager shows it.
+        handoff.on_screen("Form3", handoff.window("Form3"))
         handoff.settle("Form3")
         for title in WINDOWS:
             with self.subTest(window=title):
