@@ -400,12 +400,6 @@ BACK_ELSEWHERE = {"weston": {"fullscreen"}}
 # mapped, when asked; the others are known only once they have framed it.
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
-# Those that may show a new window somewhere else before they take the
-# place it asks for: awesome where its own rule says (where it overlaps no
-# other), the program moving it to its place; KWin on Wayland at 0,0, now
-# and then (2 runs in 6). Neither is drawn there.
-PLACE_FIRST_ELSEWHERE = {"awesome", "kwin-wayland"}
-
 # The one that is a display server itself rather than a client of Xvfb.
 COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway", "weston"}
 

@@ -16,7 +16,7 @@ import unittest
 
 import display
 # What the tests use of it, through this module.
-from display import (ANSWER_FRAME_REQUEST, BACK_ELSEWHERE, PLACE_FIRST_ELSEWHERE, PLACED_ON_SCREEN_FIRST,  # noqa: F401
+from display import (ANSWER_FRAME_REQUEST, BACK_ELSEWHERE, PLACED_ON_SCREEN_FIRST,  # noqa: F401
                      SESSION_TIMEOUT, WAIT, WINDOW_MANAGERS, Child, Failure, run, wait_for)
 
 # Set in the environment of the process that runs inside the session's own
