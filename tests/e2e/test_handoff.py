@@ -180,8 +180,9 @@ class Handoff:
     def close(self, title):
         """Closes the window through the window manager and waits until it has gone."""
         window = self.window(title)
+        frame = DESKTOP.top_level(window)
         DESKTOP.close(window)
-        self.program.wait_gone(window)
+        self.program.wait_gone(window, frame)
 
     def settle(self, title):
         """Returns once the program has handled all the input sent so far and
@@ -426,8 +427,9 @@ class Keyboard(unittest.TestCase):
                         handoff.window(WINDOWS[title]["opens"])
                 for title, below in (("Form3", "Form2"), ("Form2", "Form1")):
                     window = handoff.window(title)
+                    frame = DESKTOP.top_level(window)
                     DESKTOP.key("alt+F4")
-                    handoff.program.wait_gone(window)
+                    handoff.program.wait_gone(window, frame)
                     handoff.focused(below)
                     if below == "Form2":
                         # Form3's button was pressed by the key, so the change shows.
