@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QTest>
 #include <optional>
+#include <platform/linux/FrameMemory.h>
 #include <platform/linux/Placement.h>
 #include <vector>
 
@@ -12,6 +13,7 @@ using forms::platform::Actions;
 using forms::platform::Look;
 using forms::platform::Manager;
 using forms::platform::Placement;
+using forms::platform::Remembered;
 
 namespace {
 
@@ -35,6 +37,8 @@ struct Behaviour {
     bool PlacesUntold = false;
     QMargins Frame = QMargins(1, 20, 1, 4); // around a window that is not modal
     std::optional<QMargins> ModalFrame; // around a modal one, where another
+    // What an earlier run of the program saw of a window manager of its name.
+    std::optional<QMargins> Remembered;
 };
 
 // What one window went through on its way to its place.
@@ -64,7 +68,10 @@ public:
         Manager manager;
         manager.Present = wm_.Present;
         manager.PublishesExtents = wm_.PublishesExtents;
-        manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered();
+        manager.Frame = learned_[Modal] ? learned_[Modal]
+            : learned_[!Modal]          ? learned_[!Modal]
+            : answered()                ? answered()
+                                        : wm_.Remembered;
         manager.FrameAtRequest = frameAtRequest_;
         manager.FrameAtMove = frameAtMove_;
         return manager;
@@ -273,6 +280,7 @@ const QRect ModalOuter(81, 154, 344, 406);
 } // namespace
 
 Q_DECLARE_METATYPE(Behaviour)
+Q_DECLARE_METATYPE(Remembered)
 
 class PlacementTest : public QObject {
     Q_OBJECT
@@ -283,6 +291,8 @@ private slots:
     void aReplacedWindowManagerLeavesTheWindowsWhereTheyWere();
     void whatTheWindowManagerDoesAfterwardsStands();
     void codeMovesAShownWindowByItsFrame();
+    void framesAreRememberedByWindowManager_data();
+    void framesAreRememberedByWindowManager();
 };
 
 void PlacementTest::windowsComeOutAtTheirFrames_data()
@@ -351,6 +361,14 @@ void PlacementTest::windowsComeOutAtTheirFrames_data()
     frameless.PublishesExtents = false;
     frameless.Frame = QMargins();
     QTest::newRow("maps without a frame window") << frameless << true << false;
+    // Silent before the map, but its frame seen in an earlier run; and the
+    // same once its theme has changed since.
+    Behaviour remembered;
+    remembered.Remembered = remembered.Frame;
+    QTest::newRow("its frame remembered from an earlier run") << remembered << true << false;
+    Behaviour rethemed = afterMap;
+    rethemed.Remembered = QMargins(1, 20, 1, 4);
+    QTest::newRow("its frame changed since an earlier run") << rethemed << false << false;
     Behaviour hangs;
     hangs.Frames = false;
     QTest::newRow("a window manager that frames nothing") << hangs << false << true;
@@ -461,6 +479,69 @@ void PlacementTest::codeMovesAShownWindowByItsFrame()
     QVERIFY(actions.Configure);
     QCOMPARE(*actions.Configure, bounds.marginsRemoved(behaviour.Frame));
     QVERIFY(!actions.Hold);
+}
+
+void PlacementTest::framesAreRememberedByWindowManager_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<Remembered>("memory");
+    // What is recalled of that name once the memory has been written
+    // into the text before.
+    QTest::addColumn<Remembered>("recalled");
+    // What is recalled of another window manager named in the text before.
+    QTest::addColumn<QByteArray>("other");
+    QTest::addColumn<Remembered>("otherRecalled");
+
+    Remembered full;
+    full.Frames = { QMargins(1, 20, 1, 4), QMargins(0, 41, 0, 0) };
+    full.FrameAtRequest = full.FrameAtMove = true;
+    Remembered kwin;
+    kwin.Frames[0] = QMargins(0, 41, 0, 0);
+    Remembered fluxbox;
+    fluxbox.Frames = { QMargins(1, 20, 1, 4), QMargins(1, 20, 1, 4) };
+    const QByteArray fluxboxLine = "Fluxbox\twindow=1,20,1,4\tmodal=1,20,1,4\n";
+
+    QTest::newRow("written and read back")
+        << QByteArray() << QByteArray("KWin") << full << full << QByteArray() << Remembered();
+    QTest::newRow("written anew") << QByteArray("KWin\tmodal=3,3,3,3\tframe-at-move\n") + fluxboxLine
+                                  << QByteArray("KWin") << kwin << kwin << QByteArray("Fluxbox") << fluxbox;
+    QTest::newRow("beside another, whose name begins the same")
+        << QByteArray("KWin 6\twindow=9,9,9,9\n") << QByteArray("KWin") << kwin << kwin
+        << QByteArray("KWin 6") << Remembered { { QMargins(9, 9, 9, 9), std::nullopt }, false, false };
+    // A name that would break its line is not remembered, and costs the
+    // others nothing.
+    QTest::newRow("a name with a tab")
+        << fluxboxLine << QByteArray("Open\tbox") << full << Remembered() << QByteArray("Fluxbox") << fluxbox;
+    QTest::newRow("a name with a line break")
+        << fluxboxLine << QByteArray("Open\nbox") << full << Remembered() << QByteArray("Fluxbox") << fluxbox;
+    QTest::newRow("an empty name") << fluxboxLine << QByteArray() << full << Remembered()
+                                   << QByteArray("Fluxbox") << fluxbox;
+    // Words that cannot be read are no memory; those beside them are.
+    const Remembered moves { {}, false, true };
+    for (const char* broken : { "window=1,20,1", "window=1,20,1,4,5", "window=a,b,c,d", "window=-1,20,1,4",
+             "window=1,20,1,99999", "window=", "windows=1,20,1,4" }) {
+        QTest::addRow("unreadable: %s", broken)
+            << QByteArray("Twm\t") + broken + "\tframe-at-move\n"
+            << QByteArray("KWin") << kwin << kwin << QByteArray("Twm") << moves;
+    }
+}
+
+void PlacementTest::framesAreRememberedByWindowManager()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, name);
+    QFETCH(Remembered, memory);
+    QFETCH(Remembered, recalled);
+    QFETCH(QByteArray, other);
+    QFETCH(Remembered, otherRecalled);
+
+    const QByteArray after = forms::platform::RememberIn(before, name, memory);
+    QVERIFY(forms::platform::RecallFrom(after, name) == recalled);
+    if (!other.isEmpty())
+        QVERIFY(forms::platform::RecallFrom(after, other) == otherRecalled);
+    // Written once more, the text says the same.
+    QCOMPARE(forms::platform::RememberIn(after, name, memory), after);
 }
 
 QTEST_APPLESS_MAIN(PlacementTest)

@@ -386,6 +386,11 @@ TILING = {"i3", "sway"}
 # mapped, when asked; the others are known only once they have framed it.
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
+# Those that put a new window where their own rule says (awesome's: where it
+# overlaps no other) before they take the place it asks for: the program
+# moves it there, undrawn.
+PLACE_FIRST_BY_RULE = {"awesome"}
+
 # The one that is a display server itself rather than a client of Xvfb.
 COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway", "weston"}
 

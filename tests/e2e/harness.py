@@ -16,8 +16,8 @@ import unittest
 
 import display
 # What the tests use of it, through this module.
-from display import (ANSWER_FRAME_REQUEST, SESSION_TIMEOUT, WAIT, WINDOW_MANAGERS, Child, Failure,  # noqa: F401
-                     run, wait_for)
+from display import (ANSWER_FRAME_REQUEST, PLACE_FIRST_BY_RULE, SESSION_TIMEOUT, WAIT,  # noqa: F401
+                     WINDOW_MANAGERS, Child, Failure, run, wait_for)
 
 # Set in the environment of the process that runs inside the session's own
 # D-Bus session bus, so that it does not wrap itself a second time.

@@ -530,8 +530,21 @@ class Geometry(unittest.TestCase):
     def test_windows_come_out_where_designed(self):
         """From the window's creation on, no place or size but the designed
         one is drawn. Where the window manager tells the frame before the
-        map, the X server never has a window after the first anywhere else
-        either."""
+        map, or an earlier run saw its frames, the X server never has a
+        window anywhere else either, but the first of a run the window
+        manager tells nothing before its map."""
+        # An earlier run, on its way through every window, leaves what it saw
+        # of the window manager's frames in the user's cache, by the name the
+        # window manager gives.
+        earlier = Handoff(self.addCleanup)
+        for title, design in WINDOWS.items():
+            if design["opens"]:
+                earlier.open_from(title)
+        for title in reversed(list(WINDOWS)[1:]):
+            earlier.close(title)
+        earlier.end()
+        memory = os.path.join(os.environ["XDG_CACHE_HOME"], "handoff", "window-frames")
+        remembered = os.path.exists(memory) and bool(open(memory).read().strip())
         watch = sampler.Sampler({title: (left, top + height // 2) for title, design in WINDOWS.items()
                                  for left, top, width, height in [design["button"][1]]},
                                 extents_from_tree=DESKTOP.tree is not None)
@@ -554,8 +567,13 @@ class Geometry(unittest.TestCase):
             # The first window of a run may be made before the window
             # manager's answer has come (mutter's, on a loaded machine): it
             # is fitted before it is drawn. The windows after it are made
-            # with the frame known.
-            exact = answers and title != "Form1"
+            # with the frame known, told or remembered. Made for a
+            # remembered frame, the first has its size from the start,
+            # though a window manager that answers nothing before the map
+            # may still show it elsewhere first (KWin at 0,0), undrawn.
+            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
+            exact = known and title != "Form1"
+            sized = exact or remembered
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")
@@ -573,7 +591,7 @@ class Geometry(unittest.TestCase):
                         faults.append("drawn elsewhere " + state)
                     elif exact and not self.near(rect if viewable else rect[2:], client if viewable else client[2:]):
                         faults.append("placed elsewhere " + state)
-                if exact:
+                if sized:
                     faults += [f"sized {size} on its way to {client[2:]}" for size in track.sizes
                                if not self.near(size, client[2:])]
                 self.assertFalse(faults, f"{title}, designed client {client}, first drawn at "

@@ -15,8 +15,10 @@ namespace forms::detail {
 // run alongside the first window's building and mapping. The thread starts
 // once the environment is as it stays, for fontconfig reads the environment
 // and nothing guards that against a change. It is joined at the first paint
-// event, which comes after the window's backing store is made, so that a
-// display lost meanwhile fails where it would without the thread.
+// of a widget, which comes after the window's backing store is made, so that
+// a display lost meanwhile fails where it would without the thread. A
+// window's own paint event comes earlier, while the window module may still
+// hold its drawing and be fitting it to its frame: that must not wait.
 class FontsAwaited : public QObject {
 public:
     FontsAwaited()
@@ -41,7 +43,7 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::Paint) {
+        if (Event->type() == QEvent::Paint && Watched->isWidgetType()) {
             Await();
             QCoreApplication::instance()->removeEventFilter(this);
         }

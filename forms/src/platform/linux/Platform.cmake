@@ -8,6 +8,7 @@ pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 target_sources(forms PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/X11Window.cpp # MakeWindow, Start, DisplayLost, RepeatedKeyPress
     ${CMAKE_CURRENT_LIST_DIR}/Placement.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameMemory.cpp # Recall, Remember
     ${CMAKE_CURRENT_LIST_DIR}/Faces.cpp # Families
     ${CMAKE_CURRENT_LIST_DIR}/../PaletteColours.cpp # SystemColor
     ${CMAKE_CURRENT_LIST_DIR}/Environment.cpp # StartEnvironment

@@ -1,4 +1,5 @@
 // The window module on X11: the connection's one watch of X events, and each window's placement on it.
+#include "FrameMemory.h"
 #include "Placement.h"
 #include "platform/GenericWindow.h"
 #include "platform/Window.h"
@@ -136,8 +137,8 @@ namespace {
         // What a window of this kind is shown with.
         Manager ManagerFor(bool Modal);
         void Learn(bool Modal, const QMargins& Frame);
-        void LearnFrameAtRequest() { frameAtRequest_ = true; }
-        void LearnFrameAtMove() { frameAtMove_ = true; }
+        void LearnFrameAtRequest();
+        void LearnFrameAtMove();
 
         void Add(X11Window* Window) { windows_.push_back(Window); }
         void Remove(X11Window* Window)
@@ -155,6 +156,8 @@ namespace {
     private:
         void AskManager();
         void ReadAnswer();
+        // What was seen of this window manager, for the next run.
+        void Keep();
         bool Key(const xcb_generic_event_t* Event);
         X11Window* Find(xcb_window_t Window) const;
         X11Window* FindFramed(xcb_window_t Frame) const;
@@ -166,7 +169,10 @@ namespace {
         xcb_atom_t requestAtom_ = XCB_ATOM_NONE;
         xcb_atom_t supportedAtom_ = XCB_ATOM_NONE;
         xcb_atom_t checkAtom_ = XCB_ATOM_NONE;
+        xcb_atom_t nameAtom_ = XCB_ATOM_NONE;
+        xcb_atom_t utf8Atom_ = XCB_ATOM_NONE;
         xcb_window_t check_ = XCB_WINDOW_NONE; // the window manager's, which tells one from another
+        QByteArray name_; // the name it gives on that window
         // A window manager takes the screen's windows: as the root said when
         // last asked, or as it has since framed or let go a window of ours.
         bool managed_ = true;
@@ -178,6 +184,10 @@ namespace {
         std::array<std::optional<QMargins>, 2> learned_;
         bool frameAtRequest_ = false;
         bool frameAtMove_ = false;
+        // What an earlier run saw of the window manager of the same name;
+        // changed since it was read, it is written back as the program ends.
+        Remembered remembered_;
+        bool changed_ = false;
         // The X server repeats a held key as a release and a press with the
         // same time. The toolkit marks the pair as repeated only if it has
         // read both at once, and only for the window that gets them; here
@@ -243,11 +253,12 @@ namespace {
         root_ = roots.data->root;
 
         const char* names[] = { "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
-            "_NET_SUPPORTING_WM_CHECK" };
+            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING" };
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(x_, 0, uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t* atoms[] = { &extentsAtom_, &requestAtom_, &supportedAtom_, &checkAtom_ };
+        xcb_atom_t* atoms[]
+            = { &extentsAtom_, &requestAtom_, &supportedAtom_, &checkAtom_, &nameAtom_, &utf8Atom_ };
         for (size_t i = 0; i < std::size(names); ++i)
             if (const auto reply = Own(xcb_intern_atom_reply(x_, cookies[i], nullptr)))
                 *atoms[i] = reply->atom;
@@ -266,6 +277,8 @@ namespace {
             XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &standInMask);
         AskManager();
         QCoreApplication::instance()->installNativeEventFilter(this);
+        QObject::connect(
+            QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { Keep(); });
     }
 
     Connection::~Connection()
@@ -308,10 +321,22 @@ namespace {
             ? *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()))
             : xcb_window_t(XCB_WINDOW_NONE);
         // What was seen of the frames holds while the same window manager
-        // runs.
+        // runs, and what an earlier run saw of one of the same name is
+        // what to expect of it.
         if (check != check_ || check == XCB_WINDOW_NONE) {
+            Keep();
             learned_ = {};
-            frameAtRequest_ = frameAtMove_ = false;
+            name_.clear();
+            if (check != XCB_WINDOW_NONE) {
+                const auto nameReply = Own(xcb_get_property_reply(
+                    x_, xcb_get_property(x_, 0, check, nameAtom_, utf8Atom_, 0, 64), nullptr));
+                if (nameReply && nameReply->format == 8)
+                    name_ = QByteArray(static_cast<const char*>(xcb_get_property_value(nameReply.get())),
+                        xcb_get_property_value_length(nameReply.get()));
+            }
+            remembered_ = name_.isEmpty() ? Remembered() : Recall(name_);
+            frameAtRequest_ = remembered_.FrameAtRequest;
+            frameAtMove_ = remembered_.FrameAtMove;
         }
         check_ = check;
         publishesExtents_ = answers_ = false;
@@ -353,8 +378,13 @@ namespace {
         if (answers_ && !answered_)
             ReadAnswer();
         // Seen around a window of the same kind, else of the other, else
-        // told: a modal window may be framed otherwise.
-        manager.Frame = learned_[Modal] ? learned_[Modal] : learned_[!Modal] ? learned_[!Modal] : answered_;
+        // told, else seen in an earlier run: a modal window may be framed
+        // otherwise.
+        manager.Frame = learned_[Modal] ? learned_[Modal]
+            : learned_[!Modal]          ? learned_[!Modal]
+            : answered_                 ? answered_
+            : remembered_.Frames[Modal] ? remembered_.Frames[Modal]
+                                        : remembered_.Frames[!Modal];
         manager.FrameAtRequest = frameAtRequest_;
         manager.FrameAtMove = frameAtMove_;
         return manager;
@@ -363,6 +393,29 @@ namespace {
     void Connection::Learn(bool Modal, const QMargins& Frame)
     {
         learned_[Modal] = Frame;
+        changed_ = changed_ || remembered_.Frames[Modal] != Frame;
+        remembered_.Frames[Modal] = Frame;
+    }
+
+    void Connection::LearnFrameAtRequest()
+    {
+        frameAtRequest_ = true;
+        changed_ = changed_ || !remembered_.FrameAtRequest;
+        remembered_.FrameAtRequest = true;
+    }
+
+    void Connection::LearnFrameAtMove()
+    {
+        frameAtMove_ = true;
+        changed_ = changed_ || !remembered_.FrameAtMove;
+        remembered_.FrameAtMove = true;
+    }
+
+    void Connection::Keep()
+    {
+        if (changed_ && !name_.isEmpty())
+            Remember(name_, remembered_);
+        changed_ = false;
     }
 
     void Connection::Reparented(const X11Window& Window, xcb_window_t Parent)
