@@ -4,12 +4,14 @@
 #include <QObject>
 #include <QRect>
 #include <QTest>
+#include <cstdint>
 #include <optional>
 #include <platform/linux/FrameMemory.h>
 #include <platform/linux/Placement.h>
 #include <vector>
 
 using forms::platform::Actions;
+using forms::platform::FrameWindowAlphas;
 using forms::platform::Look;
 using forms::platform::Manager;
 using forms::platform::Placement;
@@ -35,6 +37,9 @@ struct Behaviour {
     // Does what the client asked at FirstAt, and then moves the frame to
     // its place without a word to the client.
     bool PlacesUntold = false;
+    // Draws the frame window anew as it places it: it shows no frame for a
+    // moment there.
+    bool RedrawsWhenPlaced = false;
     QMargins Frame = QMargins(1, 20, 1, 4); // around a window that is not modal
     std::optional<QMargins> ModalFrame; // around a modal one, where another
     // What an earlier run of the program saw of a window manager of its name.
@@ -175,7 +180,11 @@ private:
             client_.moveTopLeft(asked.topLeft());
             if (!wm_.PlacesUntold)
                 believed_ = client_.topLeft();
+            undrawn_ = wm_.RedrawsWhenPlaced;
             Notice();
+            undrawn_ = false;
+            if (wm_.RedrawsWhenPlaced)
+                Notice();
         }
         if (wm_.PublishesExtents && wm_.ExtentsAfterMap) {
             extents_ = FrameFor(modal_);
@@ -212,7 +221,7 @@ private:
         look.Believed = believed_;
         Manager manager;
         manager.PublishesExtents = wm_.PublishesExtents;
-        if (Placement::NeedsFrameWindow(look, manager))
+        if (Placement::NeedsFrameWindow(look, manager) && !undrawn_)
             look.FrameWindow = frameWindow_ ? *frameWindow_ : FrameFor(modal_);
         Do(window_->Seen(look, manager));
     }
@@ -265,6 +274,7 @@ private:
     bool framed_ = false;
     std::optional<QMargins> extents_;
     std::optional<QMargins> frameWindow_; // what the frame window shows, where not the frame
+    bool undrawn_ = false; // the frame window shows nothing of the frame
     std::optional<QRect> requested_;
     bool held_ = false;
     bool timer_ = false;
@@ -291,6 +301,10 @@ private slots:
     void aReplacedWindowManagerLeavesTheWindowsWhereTheyWere();
     void whatTheWindowManagerDoesAfterwardsStands();
     void codeMovesAShownWindowByItsFrame();
+    void aFrameWindowShowsItsFrameOnceDrawn_data();
+    void aFrameWindowShowsItsFrameOnceDrawn();
+    void publishedExtentsStandForTheFrameSeen_data();
+    void publishedExtentsStandForTheFrameSeen();
     void framesAreRememberedByWindowManager_data();
     void framesAreRememberedByWindowManager();
 };
@@ -348,6 +362,11 @@ void PlacementTest::windowsComeOutAtTheirFrames_data()
     frameAtRequestInSteps.PlacesUntold = true;
     QTest::newRow("puts the frame where the client asks, its frame window in steps, untold")
         << frameAtRequestInSteps << false << false;
+    // weston 14's: its frame window drawn anew as it is placed.
+    Behaviour redrawnWhenPlaced = frameAtRequestInSteps;
+    redrawnWhenPlaced.RedrawsWhenPlaced = true;
+    QTest::newRow("puts the frame where the client asks, untold, redrawn as it is placed")
+        << redrawnWhenPlaced << false << false;
     // pekwm's: a frame window alone, the gravity honoured at the map, and
     // after it the frame put where the client asks.
     Behaviour frameAtMove;
@@ -479,6 +498,100 @@ void PlacementTest::codeMovesAShownWindowByItsFrame()
     QVERIFY(actions.Configure);
     QCOMPARE(*actions.Configure, bounds.marginsRemoved(behaviour.Frame));
     QVERIFY(!actions.Hold);
+}
+
+namespace {
+
+// A side's alphas from the frame window's edge in: Shadow pixels of a
+// shadow, then the frame's opaque ones up to the client.
+std::vector<std::uint8_t> Side(int Shadow, int Frame)
+{
+    std::vector<std::uint8_t> alphas;
+    for (int i = 0; i < Shadow; ++i)
+        alphas.push_back(std::uint8_t(i * 64 / Shadow));
+    alphas.insert(alphas.end(), size_t(Frame), 0xff);
+    return alphas;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FrameWindowAlphas)
+Q_DECLARE_METATYPE(std::optional<QMargins>)
+
+void PlacementTest::aFrameWindowShowsItsFrameOnceDrawn_data()
+{
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<FrameWindowAlphas>("alphas");
+    QTest::addColumn<std::optional<QMargins>>("frame");
+
+    // weston's: a 32 pixel shadow around a frame of 6, 27, 6, 6.
+    const QMargins margins(38, 59, 38, 38);
+    const FrameWindowAlphas drawn { Side(32, 6), Side(32, 27), Side(32, 6), Side(32, 6) };
+    QTest::newRow("drawn, with its shadow") << margins << drawn << std::optional(QMargins(6, 27, 6, 6));
+    const FrameWindowAlphas clear { Side(38, 0), Side(59, 0), Side(38, 0), Side(38, 0) };
+    QTest::newRow("not drawn yet") << margins << clear << std::optional<QMargins>();
+    const FrameWindowAlphas shadowOnly { Side(32, 0), Side(32, 0), Side(32, 0), Side(32, 0) };
+    QTest::newRow("its shadow drawn, not the frame") << margins << shadowOnly << std::optional<QMargins>();
+    // weston draws the top, the bottom, then the sides.
+    const FrameWindowAlphas topOnly { clear.Left, drawn.Top, clear.Right, clear.Bottom };
+    QTest::newRow("its top drawn, not its sides") << margins << topOnly << std::optional<QMargins>();
+    const FrameWindowAlphas noRight { drawn.Left, drawn.Top, clear.Right, drawn.Bottom };
+    QTest::newRow("all but one side drawn") << margins << noRight << std::optional<QMargins>();
+    QTest::newRow("fullscreen: no margins") << QMargins() << FrameWindowAlphas() << std::optional(QMargins());
+    // The X server's answer an error (the frame window gone or resized).
+    const FrameWindowAlphas unread { {}, drawn.Top, drawn.Right, drawn.Bottom };
+    QTest::newRow("a side not read") << margins << unread << std::optional<QMargins>();
+}
+
+void PlacementTest::aFrameWindowShowsItsFrameOnceDrawn()
+{
+    QFETCH(QMargins, margins);
+    QFETCH(FrameWindowAlphas, alphas);
+    QFETCH(std::optional<QMargins>, frame);
+    QCOMPARE(Placement::DrawnFrame(margins, alphas), frame);
+}
+
+void PlacementTest::publishedExtentsStandForTheFrameSeen_data()
+{
+    QTest::addColumn<QMargins>("extents");
+    // Where the frame window stands around the client.
+    QTest::addColumn<QMargins>("margins");
+    QTest::addColumn<FrameWindowAlphas>("alphas");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<std::optional<QMargins>>("frame");
+
+    // weston's from its version 14 on: extents of the whole frame window,
+    // its shadow taken in.
+    const QMargins whole(38, 59, 38, 38);
+    const FrameWindowAlphas drawn { Side(32, 6), Side(32, 27), Side(32, 6), Side(32, 6) };
+    const FrameWindowAlphas clear { Side(38, 0), Side(59, 0), Side(38, 0), Side(38, 0) };
+    const FrameWindowAlphas topOnly { clear.Left, drawn.Top, clear.Right, clear.Bottom };
+    QTest::newRow("shadow taken in") << whole << whole << drawn << false
+                                     << std::optional(QMargins(6, 27, 6, 6));
+    QTest::newRow("shadow taken in, held back")
+        << whole << whole << drawn << true << std::optional<QMargins>();
+    QTest::newRow("shadow taken in, drawn in part")
+        << whole << whole << topOnly << false << std::optional<QMargins>();
+    QTest::newRow("shadow taken in, not drawn yet")
+        << whole << whole << clear << false << std::optional<QMargins>();
+    // Its frame window resized after the client, held back meanwhile.
+    QTest::newRow("a frame window held back as it is resized")
+        << whole << QMargins(38, 59, 26, 5) << FrameWindowAlphas() << true << std::optional<QMargins>();
+    // A frame window wider than the frame published (mutter's invisible
+    // borders): the extents stand, unread.
+    const QMargins visible(1, 30, 1, 1);
+    QTest::newRow("a frame window beyond the extents")
+        << visible << QMargins(11, 40, 11, 11) << FrameWindowAlphas() << false << std::optional(visible);
+}
+
+void PlacementTest::publishedExtentsStandForTheFrameSeen()
+{
+    QFETCH(QMargins, extents);
+    QFETCH(QMargins, margins);
+    QFETCH(FrameWindowAlphas, alphas);
+    QFETCH(bool, held);
+    QFETCH(std::optional<QMargins>, frame);
+    QCOMPARE(Placement::PublishedFrame(extents, margins, alphas, held), frame);
 }
 
 void PlacementTest::framesAreRememberedByWindowManager_data()

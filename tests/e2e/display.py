@@ -382,14 +382,29 @@ FIXED_DESKTOPS = {"awesome"}
 # stand, and how big, is theirs.
 TILING = {"i3", "sway"}
 
+# Those whose compositor shows a new window where its frame is to stand from
+# its first picture on, while the X server has the frame window at 0,0 until
+# it is moved there (weston's window manager makes every frame window
+# there): where the X server has it till then is not on the screen.
+PLACED_ON_SCREEN_FIRST = {"weston"}
+
+# The states that a window manager may take a window out of to another
+# place than it had, whatever the program: weston 10's shell puts a window
+# back from fullscreen where it stood and then moves it by the change of its
+# window's outline, which grows by its shadow on the way back (32 pixels up
+# and left; a plain Qt window goes there too; weston 14 does not). Its size
+# comes back.
+BACK_ELSEWHERE = {"weston": {"fullscreen"}}
+
 # Those that say which frame they will put around a window before it is
 # mapped, when asked; the others are known only once they have framed it.
 ANSWER_FRAME_REQUEST = {"openbox", "xfwm4", "mutter", "mutter-wayland", "icewm"}
 
-# Those that put a new window where their own rule says (awesome's: where it
-# overlaps no other) before they take the place it asks for: the program
-# moves it there, undrawn.
-PLACE_FIRST_BY_RULE = {"awesome"}
+# Those that may show a new window somewhere else before they take the
+# place it asks for: awesome where its own rule says (where it overlaps no
+# other), the program moving it to its place; KWin on Wayland at 0,0, now
+# and then (2 runs in 6). Neither is drawn there.
+PLACE_FIRST_ELSEWHERE = {"awesome", "kwin-wayland"}
 
 # The one that is a display server itself rather than a client of Xvfb.
 COMPOSITORS = {"mutter-wayland", "kwin-wayland", "sway", "weston"}

@@ -16,8 +16,8 @@ import unittest
 
 import display
 # What the tests use of it, through this module.
-from display import (ANSWER_FRAME_REQUEST, PLACE_FIRST_BY_RULE, SESSION_TIMEOUT, WAIT,  # noqa: F401
-                     WINDOW_MANAGERS, Child, Failure, run, wait_for)
+from display import (ANSWER_FRAME_REQUEST, BACK_ELSEWHERE, PLACE_FIRST_ELSEWHERE, PLACED_ON_SCREEN_FIRST,  # noqa: F401
+                     SESSION_TIMEOUT, WAIT, WINDOW_MANAGERS, Child, Failure, run, wait_for)
 
 # Set in the environment of the process that runs inside the session's own
 # D-Bus session bus, so that it does not wrap itself a second time.
@@ -78,6 +78,7 @@ class Desktop:
         os.environ.update(self.display.variables)
         self.screen = screens - 1
         self.tree = None
+        self._connection = None
         self.tiling = window_manager in display.TILING
         # Where XTEST input goes: the compositor's own X server, where it
         # reads its input from one, else the program's.
@@ -116,6 +117,8 @@ class Desktop:
     def stop(self):
         if self.tree:
             self.tree.connection.close()
+        if self._connection:
+            self._connection.close()
         self.display.stop()
 
     # What the X server says
@@ -193,6 +196,71 @@ class Desktop:
         left, right, top, bottom = wait_for(f"the frame of window {window:#x}", lambda: self.frame_extents(window))
         x, y, width, height = self.client_geometry(window)
         return (x - left, y - top, width + left + right, height + top + bottom)
+
+    # How far a colour on the screen may be from the window's own: a
+    # compositor may keep showing a look of a moment before, a few units off
+    # (mutter 43, now and then, a button's under the pointer), which is the
+    # window shown all the same. One shown elsewhere, in part, fading or not
+    # yet is off by far more at its button's edges.
+    COLOUR_SLACK = 4
+
+    def _x(self):
+        from Xlib import display as xlib_display
+        if self._connection is None:
+            self._connection = xlib_display.Display()
+        return self._connection
+
+    def _colours(self, drawable, x, y, width, height):
+        """The pixels of a rectangle of a window (the root: the screen), row
+        by row, their colour alone: a depth-24 pixel's pad byte is anything."""
+        from Xlib import X
+        data = drawable.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+        step = len(data) // (width * height)
+        return [tuple(data[i:i + 3]) for i in range(0, step * width * height, step)]
+
+    def on_screen(self, window, rect):
+        """Where a rectangle (x, y, width, height) of the window's client area
+        stands on the screen, and what the window holds there: (rect on the
+        screen, colours), or None while it cannot be read."""
+        from Xlib import error
+        connection = self._x()
+        x, y, width, height = rect
+        try:
+            root = connection.screen().root
+            drawable = connection.create_resource_object("window", window)
+            origin = root.translate_coords(drawable, x, y)
+            return (origin.x, origin.y, width, height), self._colours(drawable, x, y, width, height)
+        except error.XError:
+            return None  # not viewable yet, or going
+
+    def unlike_screen(self, place, colours):
+        """None where the screen shows these colours in the rectangle place
+        (on the screen), else what differs."""
+        x, y, width, _ = place
+        shown = self._colours(self._x().screen().root, *place)
+        unlike = [i for i, (a, b) in enumerate(zip(colours, shown))
+                  if any(abs(p - q) > self.COLOUR_SLACK for p, q in zip(a, b))]
+        if not unlike:
+            return None
+        first = unlike[0]
+        return f"{len(unlike)} of {len(colours)} pixels at {place} differ, the first at " \
+               f"{(x + first % width, y + first // width)}: {bytes(shown[first]).hex()} on the screen, " \
+               f"{bytes(colours[first]).hex()} wanted"
+
+    def shows(self, window, rect):
+        """None where the screen shows, in the rectangle of the window's
+        client area, what the window holds there, and that holds something
+        drawn (more than one colour): what a person sees of it. Else what
+        differs. On a desktop whose screen is the root window (not a Wayland
+        compositor's): there a compositing window manager shows a window
+        that is mapped and in place once it has painted it, a while later."""
+        found = self.on_screen(window, rect)
+        if found is None:
+            return "the window cannot be read"
+        place, colours = found
+        if len(set(colours)) < 2:
+            return f"the window holds one colour, {bytes(colours[0]).hex()}, at {rect}"
+        return self.unlike_screen(place, colours)
 
     def desktops(self):
         found = re.search(r"=\s*(\d+)", run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS", check=False))

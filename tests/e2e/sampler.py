@@ -32,6 +32,9 @@ class Track:
         self.samples = []
         self.sizes = [created]  # every size the X server gave it, in order
         self.snapshots = []  # (time, background pixel, edge pixels) at each look while viewable
+        # The times of the samples at which its frame window stood at the
+        # root's origin.
+        self.at_origin = set()
 
         self.background = None  # the program's background colour, once known
 
@@ -201,12 +204,17 @@ class Sampler:
         framed = window.query_tree().parent.id != self.root.id
         extents = window.get_full_property(self.extents_atom, Xatom.CARDINAL)
         extents = tuple(extents.value) if extents and len(extents.value) == 4 else None
+        # In a frame window at the origin, the client stands where it does
+        # in that window.
+        at_origin = framed and (origin.x, origin.y) == (geometry.x, geometry.y)
         if self.tree and framed:
             extents = self.tree.frame_extents(window.id)
         sample = (self._now(), viewable, framed, (origin.x, origin.y, geometry.width, geometry.height),
                   extents)
         if again or not track.samples or track.samples[-1][1:] != sample[1:]:
             track.samples.append(sample)
+            if at_origin:
+                track.at_origin.add(sample[0])
         return viewable
 
 

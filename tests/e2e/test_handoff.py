@@ -157,8 +157,57 @@ class Handoff:
             wait_for(f"{title} to stand at its frame {designed}", lambda: where() is True)
         except Failure as failure:
             raise Failure(f"{failure}; frame, client area and the program's idea of it: {where()}") from None
+        self.on_screen(title, window)
         self._placed.add(window)
         return window
+
+    def button_rect(self, title, window):
+        """The window's button and its own background around it, in its
+        client area."""
+        _, (left, top, width, height) = WINDOWS[title]["button"]
+        _, _, client_width, client_height = DESKTOP.client_geometry(window)
+        x, y = max(0, round(self.scale * left) - 2), max(0, round(self.scale * top) - 2)
+        return (x, y, min(client_width - x, round(self.scale * width) + 4),
+                min(client_height - y, round(self.scale * height) + 4))
+
+    def on_screen(self, title, window):
+        """Waits until the screen shows the window's button as the window
+        has drawn it, as a person sees a window before clicking it. A
+        compositing window manager shows a window some while after the X
+        server has it mapped and in place (mutter 48 under load, a few
+        hundred milliseconds: until it has painted it, and the program
+        has drawn after being fitted), and meanwhile takes a click there
+        for what it shows: mutter 48 drops one that meets no window in its
+        own picture, and it sees every click first, through a grab it
+        keeps on each client window. The window must be the top one there.
+        Under a Wayland compositor the root window is not the screen."""
+        if DESKTOP.wayland:
+            return
+        rect = self.button_rect(title, window)
+        try:
+            wait_for(f"the screen to show {title}'s button as the window has it",
+                     lambda: DESKTOP.shows(window, rect) is None)
+        except Failure as failure:
+            raise Failure(f"{failure}; {DESKTOP.shows(window, rect)}") from None
+
+    def seen(self, title, window):
+        """Where the window's button stands on the screen, and what the window
+        holds there now, for off_screen."""
+        if DESKTOP.wayland:
+            return None
+        return DESKTOP.on_screen(window, self.button_rect(title, window))
+
+    def off_screen(self, title, seen):
+        """Waits until the screen no longer shows the button of a window
+        that has gone as it showed it (seen): a compositor shows a window a
+        while after it has gone, fading, and a window of the same program
+        opened in its place meanwhile looks the same, so that the screen
+        would seem to show that one before the compositor does."""
+        if seen is None:
+            return
+        place, colours = seen
+        wait_for(f"the screen to stop showing {title} at {place}",
+                 lambda: DESKTOP.unlike_screen(place, colours) is not None)
 
     # Doing
 
@@ -178,11 +227,14 @@ class Handoff:
         return self.window(WINDOWS[title]["opens"])
 
     def close(self, title):
-        """Closes the window through the window manager and waits until it has gone."""
+        """Closes the window through the window manager and waits until it has
+        gone, from the screen too."""
         window = self.window(title)
         frame = DESKTOP.top_level(window)
+        seen = self.seen(title, window)
         DESKTOP.close(window)
         self.program.wait_gone(window, frame)
+        self.off_screen(title, seen)
 
     def settle(self, title):
         """Returns once the program has handled all the input sent so far and
@@ -240,11 +292,15 @@ class Handoff:
         return measured
 
     def end(self):
-        """Closes Form1, which must end the program with status 0."""
-        DESKTOP.close(self.window("Form1"))
+        """Closes Form1, which must end the program with status 0, and waits
+        until it has gone from the screen."""
+        window = self.window("Form1")
+        seen = self.seen("Form1", window)
+        DESKTOP.close(window)
         status = self.program.wait_exit()
         if status != 0:
             raise Failure(f"handoff ended with status {status} after Form1 was closed")
+        self.off_screen("Form1", seen)
 
 
 class Layout(unittest.TestCase):
@@ -567,13 +623,16 @@ class Geometry(unittest.TestCase):
             # The first window of a run may be made before the window
             # manager's answer has come (mutter's, on a loaded machine): it
             # is fitted before it is drawn. The windows after it are made
-            # with the frame known, told or remembered. Made for a
-            # remembered frame, the first has its size from the start,
-            # though a window manager that answers nothing before the map
-            # may still show it elsewhere first (KWin at 0,0), undrawn.
-            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_BY_RULE)
+            # with the frame known, told or remembered. Under a window
+            # manager that answers nothing before the map, the first is made
+            # for the remembered frame, at its size, though the window
+            # manager may still show it elsewhere first (KWin at 0,0),
+            # undrawn. Under one that answers, the first window may still
+            # come before both its answer and its name: once in a Debian 13
+            # run under mutter 48 on Wayland it was made with no frame known.
+            known = answers or (remembered and DESKTOP.window_manager not in harness.PLACE_FIRST_ELSEWHERE)
             exact = known and title != "Form1"
-            sized = exact or remembered
+            sized = exact or (remembered and not answers)
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")
@@ -581,8 +640,18 @@ class Geometry(unittest.TestCase):
                 left, right, top, bottom = final[title]
                 x, y, width, height = design["frame"]
                 client = (x + left, y + top, width - left - right, height - top - bottom)
+                # Where the screen shows a window at its place before the X
+                # server has it there, its first samples at 0,0 are not seen.
+                unseen = set()
+                if DESKTOP.window_manager in harness.PLACED_ON_SCREEN_FIRST:
+                    for when, viewable, framed, _, _ in track.samples:
+                        if viewable and framed and when not in track.at_origin:
+                            break
+                        unseen.add(when)
                 faults = []
                 for when, viewable, framed, rect, extents in track.samples:
+                    if when in unseen:
+                        continue
                     state = f"at {when:.3f} s ({'drawn' if when >= track.drawn else 'not drawn yet'}, " \
                             f"{'viewable' if viewable else 'not viewable'}, {'framed' if framed else 'unframed'}): " \
                             f"client {rect}, extents {extents}"
@@ -620,6 +689,13 @@ class Geometry(unittest.TestCase):
                 self.assertTrue(fills(width, height, DESKTOP.frame_geometry(window)),
                                 f"Form1 {state}, after a while: {DESKTOP.frame_geometry(window)}")
                 harness.run("wmctrl", "-i", "-r", hex(window), "-b", "remove," + state)
+                if state in harness.BACK_ELSEWHERE.get(DESKTOP.window_manager, ()):
+                    wait_for(f"Form1 to come back from {state} at its size",
+                             lambda: self.near(DESKTOP.frame_geometry(window)[2:], designed[2:]))
+                    handoff.settle("Form1")
+                    if not self.near(DESKTOP.frame_geometry(window), designed):
+                        self.skipTest(f"{DESKTOP.window_manager} puts a window back from {state} elsewhere, "
+                                      f"whatever the program: {DESKTOP.frame_geometry(window)}")
                 wait_for(f"Form1 to come back from {state}",
                          lambda: self.near(DESKTOP.frame_geometry(window), designed))
                 handoff.settle("Form1")
@@ -638,6 +714,8 @@ class Geometry(unittest.TestCase):
         DESKTOP.stop_window_manager()
         DESKTOP.start_window_manager()
         DESKTOP.wait_window_manager()
+        # The one on top, as the new window manager shows it.
+        handoff.on_screen("Form3", handoff.window("Form3"))
         handoff.settle("Form3")
         for title in WINDOWS:
             with self.subTest(window=title):

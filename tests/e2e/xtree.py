@@ -8,10 +8,14 @@ window; a close is WM_DELETE_WINDOW sent to the client, as its own close
 does (ICCCM 4.2.8.1).
 """
 
+import time
+
 from Xlib import X, Xatom, Xutil, error
 from Xlib.protocol import event
 
 NORMAL, ICONIC = 1, 3
+# What a frame window shows while its window manager draws it.
+_ON_ITS_WAY = object()
 
 
 class Tree:
@@ -19,7 +23,8 @@ class Tree:
         self.connection = connection
         self.root = connection.screen().root
         self.atoms = {name: connection.intern_atom(name) for name in (
-            "WM_STATE", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING", "WM_PROTOCOLS", "WM_DELETE_WINDOW")}
+            "WM_STATE", "_NET_WM_PID", "_NET_WM_NAME", "UTF8_STRING", "WM_PROTOCOLS", "WM_DELETE_WINDOW",
+            "_XWAYLAND_ALLOW_COMMITS")}
 
     def _state(self, window):
         found = window.get_full_property(self.atoms["WM_STATE"], self.atoms["WM_STATE"])
@@ -66,20 +71,45 @@ class Tree:
             pass
         return 0
 
-    def frame_extents(self, window_id):
+    def _frame_window(self, window_id):
+        """The root's child that holds the client, or None while the client
+        is not reparented."""
+        window = self.connection.create_resource_object("window", window_id)
+        top = window
+        while True:
+            parent = top.query_tree().parent
+            if parent.id == self.root.id:
+                break
+            top = parent
+        return None if top.id == window_id else top
+
+    def frame_extents(self, window_id, attempts=20):
         """left, right, top, bottom of the frame around the client: from the
         client's place in its frame window, the root's child that holds it,
-        border included. None while the client is not reparented."""
+        border included. None while the client is not reparented, or while
+        the frame is not drawn. A frame window that its window manager holds
+        back from the screen while it sizes or draws it (weston's, with
+        _XWAYLAND_ALLOW_COMMITS), or that it is drawing one side after
+        another, is read again a moment later."""
+        for attempt in range(attempts):
+            if attempt:
+                time.sleep(0.001)
+            found = self._frame_extents(window_id)
+            if found is not _ON_ITS_WAY:
+                return found
+        return None
+
+    def _held(self, frame):
+        held = frame.get_full_property(self.atoms["_XWAYLAND_ALLOW_COMMITS"], Xatom.CARDINAL)
+        return bool(held and len(held.value) and held.value[0] == 0)
+
+    def _frame_extents(self, window_id):
         window = self.connection.create_resource_object("window", window_id)
         try:
-            top = window
-            while True:
-                parent = top.query_tree().parent
-                if parent.id == self.root.id:
-                    break
-                top = parent
-            if top.id == window_id:
+            top = self._frame_window(window_id)
+            if top is None:
                 return None
+            held = self._held(top)
             frame = top.get_geometry()
             client = window.get_geometry()
             origin = self.root.translate_coords(window, 0, 0)
@@ -91,25 +121,34 @@ class Tree:
         extents = (left, width - left - client.width, top_edge, height - top_edge - client.height)
         if frame.depth != 32:
             return extents
+        if held:
+            return _ON_ITS_WAY
         shadow = self._shadow(top, frame.width, frame.height, extents)
-        return tuple(e - s for e, s in zip(extents, shadow)) if shadow else None
+        try:
+            if self._held(top):
+                return _ON_ITS_WAY
+        except error.XError:
+            return None
+        return tuple(e - s for e, s in zip(extents, shadow)) if shadow else _ON_ITS_WAY
 
     def _shadow(self, frame, width, height, extents):
         """How far in from each side (left, right, top, bottom) a frame window
         with an alpha channel is not opaque yet, along the middle of that
         side: a shadow drawn around the frame (weston's), which is no part of
-        the frame a person sees. None while nothing of it has been drawn."""
+        the frame a person sees. A side without a margin (each of a
+        fullscreen window's) has none. None while nothing of it has been
+        drawn."""
         left, right, top, bottom = extents
         if min(extents) < 0:
             return None  # the frame window not around the client yet
-        # Each side's strip, and whether its pixels run towards the frame's edge.
-        strips = [((0, height // 2, left, 1), False), ((width - right, height // 2, right, 1), True),
-                  ((width // 2, 0, 1, top), False), ((width // 2, height - bottom, 1, bottom), True)]
+        # Each side's strip, its length, and whether its pixels run towards
+        # the frame's edge.
+        strips = [((0, height // 2, left, 1), left, False), ((width - right, height // 2, right, 1), right, True),
+                  ((width // 2, 0, 1, top), top, False), ((width // 2, height - bottom, 1, bottom), bottom, True)]
         lsb = self.connection.display.info.image_byte_order == X.LSBFirst
         found = []
-        for (x, y, w, h), outward in strips:
-            length = max(w, h)
-            if length <= 0:
+        for (x, y, w, h), length, outward in strips:
+            if length == 0:
                 found.append(0)
                 continue
             try:

@@ -1,6 +1,7 @@
 // The placement of one window on an X11 desktop, as a state machine: events seen in, actions out.
 #include "Placement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace forms::platform {
@@ -27,6 +28,38 @@ namespace {
     }
 
 } // namespace
+
+std::optional<QMargins> Placement::DrawnFrame(const QMargins& Margins, const FrameWindowAlphas& Alphas)
+{
+    const auto opaque = [](int Margin, const std::vector<std::uint8_t>& Alphas) -> std::optional<int> {
+        // A side without a margin (each of a fullscreen window's) has no
+        // shadow either.
+        if (Margin <= 0)
+            return Margin;
+        const auto end = Alphas.begin() + std::min<std::ptrdiff_t>(Margin, std::ssize(Alphas));
+        const auto found = std::find(Alphas.begin(), end, std::uint8_t(0xff));
+        if (found == end)
+            return std::nullopt;
+        return Margin - int(found - Alphas.begin());
+    };
+    const std::optional<int> left = opaque(Margins.left(), Alphas.Left);
+    const std::optional<int> top = opaque(Margins.top(), Alphas.Top);
+    const std::optional<int> right = opaque(Margins.right(), Alphas.Right);
+    const std::optional<int> bottom = opaque(Margins.bottom(), Alphas.Bottom);
+    if (!left || !top || !right || !bottom)
+        return std::nullopt;
+    return QMargins(*left, *top, *right, *bottom);
+}
+
+std::optional<QMargins> Placement::PublishedFrame(
+    const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held)
+{
+    if (Held)
+        return std::nullopt;
+    if (Extents != Margins)
+        return Extents;
+    return DrawnFrame(Margins, Alphas);
+}
 
 std::optional<QMargins> Placement::FrameOf(const Look& Look, const Manager& Manager)
 {
@@ -206,6 +239,11 @@ Actions Placement::Seen(const Look& Look, const Manager& Manager)
             }
             return actions;
         }
+        // Where it was asked to stand, its frame not to be seen this moment
+        // (a frame window held back while it is drawn): the next look
+        // tells whether it is there.
+        if (!frame)
+            return actions;
         // Where it stands now, the toolkit is to know it: some move a frame
         // without a word to the window in it (weston's, from 0,0 to its
         // place), and may not answer what is asked next.

@@ -4,7 +4,9 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace forms::platform {
 
@@ -62,8 +64,31 @@ struct Actions {
     std::optional<QRect> Tell;
 };
 
+// The alpha of each pixel of a frame window with an alpha channel across
+// its margins, from the frame window's edge in towards the client, along the
+// middle of each side.
+struct FrameWindowAlphas {
+    std::vector<std::uint8_t> Left, Top, Right, Bottom;
+};
+
 class Placement {
 public:
+    // The frame that a frame window with an alpha channel shows around the
+    // client within Margins: what of each margin, from the outside in, is
+    // not opaque yet is a shadow drawn around the frame (weston's), no part
+    // of the frame a user sees. None while a side with a margin has nothing
+    // opaque in it: not drawn yet, or drawn in part (weston draws its
+    // frame's sides one after another).
+    static std::optional<QMargins> DrawnFrame(const QMargins& Margins, const FrameWindowAlphas& Alphas);
+    // The frame that published Extents stand for, where the frame window
+    // around the client has an alpha channel and stands Margins around it:
+    // extents that take in the whole frame window take in the shadow around
+    // the frame as well (weston's, from its version 14 on), and stand for
+    // what DrawnFrame finds, none until it has been drawn. While its window
+    // manager holds it back from the screen (Held), to size or draw it, it
+    // tells nothing yet.
+    static std::optional<QMargins> PublishedFrame(
+        const QMargins& Extents, const QMargins& Margins, const FrameWindowAlphas& Alphas, bool Held);
     // The frame that Look shows, where it shows one yet.
     static std::optional<QMargins> FrameOf(const Look& Look, const Manager& Manager);
     // Whether FrameOf needs the frame window read for Look.

@@ -55,56 +55,57 @@ namespace {
         return QMargins(int(value[0]), int(value[2]), int(value[1]), int(value[3]));
     }
 
-    // How far in from each side of a frame window with an alpha channel its
-    // pixels are not opaque yet, along the middle of that side and at most
-    // Margins: a shadow drawn around the frame (weston's is 32 pixels
-    // wide), which is no part of the frame a user sees. None while nothing
-    // of the frame has been drawn.
-    std::optional<QMargins> Shadow(
+    // The alpha of the pixels of a frame window with an alpha channel across
+    // each of its Margins, from its edge in, along the middle of each side;
+    // none for a side without a margin.
+    FrameWindowAlphas Alphas(
         xcb_connection_t* X, xcb_window_t Frame, const QSize& Size, const QMargins& Margins)
     {
         const int middleX = Size.width() / 2;
         const int middleY = Size.height() / 2;
-        // Each side from the outside in: the strip's rectangle, and whether
-        // its pixels run towards the frame's edge.
+        FrameWindowAlphas alphas;
+        // Each side: the strip's rectangle, whether its pixels run towards
+        // the frame window's edge, and where its alphas go.
         const struct {
             QRect Strip;
             bool Inward;
+            std::vector<uint8_t>* Into;
         } sides[] = {
-            { QRect(0, middleY, Margins.left(), 1), true },
-            { QRect(middleX, 0, 1, Margins.top()), true },
-            { QRect(Size.width() - Margins.right(), middleY, Margins.right(), 1), false },
-            { QRect(middleX, Size.height() - Margins.bottom(), 1, Margins.bottom()), false },
+            { QRect(0, middleY, Margins.left(), 1), true, &alphas.Left },
+            { QRect(middleX, 0, 1, Margins.top()), true, &alphas.Top },
+            { QRect(Size.width() - Margins.right(), middleY, Margins.right(), 1), false, &alphas.Right },
+            { QRect(middleX, Size.height() - Margins.bottom(), 1, Margins.bottom()), false, &alphas.Bottom },
         };
-        xcb_get_image_cookie_t cookies[std::size(sides)];
+        std::optional<xcb_get_image_cookie_t> cookies[std::size(sides)];
         for (size_t i = 0; i < std::size(sides); ++i) {
             const QRect& strip = sides[i].Strip;
-            cookies[i]
-                = xcb_get_image(X, XCB_IMAGE_FORMAT_Z_PIXMAP, Frame, int16_t(strip.x()), int16_t(strip.y()),
-                    uint16_t(std::max(0, strip.width())), uint16_t(std::max(0, strip.height())), ~0u);
+            if (strip.width() > 0 && strip.height() > 0)
+                cookies[i] = xcb_get_image(X, XCB_IMAGE_FORMAT_Z_PIXMAP, Frame, int16_t(strip.x()),
+                    int16_t(strip.y()), uint16_t(strip.width()), uint16_t(strip.height()), ~0u);
         }
         const bool lsbFirst = xcb_get_setup(X)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-        int shadow[std::size(sides)] = {};
-        bool drawn = false;
         for (size_t i = 0; i < std::size(sides); ++i) {
-            const auto image = Own(xcb_get_image_reply(X, cookies[i], nullptr));
+            if (!cookies[i])
+                continue;
+            const auto image = Own(xcb_get_image_reply(X, *cookies[i], nullptr));
             const int count = image && image->depth == 32 ? xcb_get_image_data_length(image.get()) / 4 : 0;
             const uint8_t* data = image ? xcb_get_image_data(image.get()) : nullptr;
-            const int length = std::max(0, std::max(sides[i].Strip.width(), sides[i].Strip.height()));
-            shadow[i] = length;
-            for (int step = 0; step < std::min(count, length); ++step) {
-                const int pixel = sides[i].Inward ? step : length - 1 - step;
-                const uint8_t alpha = data[4 * pixel + (lsbFirst ? 3 : 0)];
-                if (alpha == 0xff) {
-                    shadow[i] = step;
-                    drawn = true;
-                    break;
-                }
+            for (int step = 0; step < count; ++step) {
+                const int pixel = sides[i].Inward ? step : count - 1 - step;
+                sides[i].Into->push_back(data[4 * pixel + (lsbFirst ? 3 : 0)]);
             }
         }
-        if (!drawn)
-            return std::nullopt;
-        return QMargins(shadow[0], shadow[1], shadow[2], shadow[3]);
+        return alphas;
+    }
+
+    // Xwayland's window managers hold a frame window's pictures back from
+    // the screen (_XWAYLAND_ALLOW_COMMITS set to 0) while they size and draw
+    // it: until they let it go, what it shows is on its way.
+    bool CommitsHeld(xcb_connection_t* X, xcb_get_property_cookie_t Cookie)
+    {
+        const auto reply = Own(xcb_get_property_reply(X, Cookie, nullptr));
+        return reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4
+            && *static_cast<const uint32_t*>(xcb_get_property_value(reply.get())) == 0;
     }
 
     QRect Scaled(const QRect& Rect, double Ratio)
@@ -130,6 +131,7 @@ namespace {
         xcb_connection_t* X() const { return x_; }
         xcb_window_t Root() const { return root_; }
         xcb_atom_t ExtentsAtom() const { return extentsAtom_; }
+        xcb_atom_t CommitsAtom() const { return commitsAtom_; }
         bool PublishesExtents() const { return publishesExtents_; }
         // A window of ours was put into Parent.
         void Reparented(const X11Window& Window, xcb_window_t Parent);
@@ -166,6 +168,7 @@ namespace {
         xcb_window_t root_ = XCB_WINDOW_NONE;
         xcb_window_t standIn_ = XCB_WINDOW_NONE; // asked about, for the windows to come
         xcb_atom_t extentsAtom_ = XCB_ATOM_NONE;
+        xcb_atom_t commitsAtom_ = XCB_ATOM_NONE;
         xcb_atom_t requestAtom_ = XCB_ATOM_NONE;
         xcb_atom_t supportedAtom_ = XCB_ATOM_NONE;
         xcb_atom_t checkAtom_ = XCB_ATOM_NONE;
@@ -232,6 +235,12 @@ namespace {
         QPointer<QWidget> widget_;
         QPointer<Connection> connection_;
         xcb_window_t frame_ = XCB_WINDOW_NONE;
+        // The window the client was last seen in, and whether it has an
+        // alpha channel.
+        struct {
+            xcb_window_t Window = XCB_WINDOW_NONE;
+            bool Alpha = false;
+        } parent_;
         Placement placement_;
         QTimer fallback_;
         bool lookQueued_ = false;
@@ -253,12 +262,12 @@ namespace {
         root_ = roots.data->root;
 
         const char* names[] = { "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTED",
-            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING" };
+            "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "UTF8_STRING", "_XWAYLAND_ALLOW_COMMITS" };
         xcb_intern_atom_cookie_t cookies[std::size(names)];
         for (size_t i = 0; i < std::size(names); ++i)
             cookies[i] = xcb_intern_atom(x_, 0, uint16_t(std::strlen(names[i])), names[i]);
-        xcb_atom_t* atoms[]
-            = { &extentsAtom_, &requestAtom_, &supportedAtom_, &checkAtom_, &nameAtom_, &utf8Atom_ };
+        xcb_atom_t* atoms[] = { &extentsAtom_, &requestAtom_, &supportedAtom_, &checkAtom_, &nameAtom_,
+            &utf8Atom_, &commitsAtom_ };
         for (size_t i = 0; i < std::size(names); ++i)
             if (const auto reply = Own(xcb_intern_atom_reply(x_, cookies[i], nullptr)))
                 *atoms[i] = reply->atom;
@@ -509,6 +518,9 @@ namespace {
                     ReadAnswer();
                 else
                     window = Find(property->window);
+            } else if (property->atom == commitsAtom_) {
+                // A frame window drawn or sized, and let go to the screen.
+                window = FindFramed(property->window);
             }
             break;
         }
@@ -638,7 +650,21 @@ namespace {
 
         Manager manager;
         manager.PublishesExtents = connection_->PublishesExtents();
-        if (!Placement::NeedsFrameWindow(look, manager))
+        const bool needed = Placement::NeedsFrameWindow(look, manager);
+        // Published extents may take in a shadow drawn around the frame
+        // (weston's): its frame window, with an alpha channel, tells.
+        const bool published = look.Viewable && look.Framed && look.Extents;
+        if (!needed && !published)
+            return look;
+        // A window's depth stays what it was made with: asked once for each
+        // window the client is put into.
+        if (!needed && tree->parent != parent_.Window) {
+            const auto parent = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, tree->parent), nullptr));
+            if (!parent)
+                return look;
+            parent_ = { tree->parent, parent->depth == 32 };
+        }
+        if (!needed && !parent_.Alpha)
             return look;
         xcb_window_t frame = tree->parent;
         for (int depth = 0; depth < 8; ++depth) {
@@ -650,26 +676,49 @@ namespace {
             frame = up->parent;
         }
         // Some move the frame alone, without a word to the client in it
-        // (weston's window manager, from 0,0 to its place).
+        // (weston's window manager, from 0,0 to its place), and draw it
+        // after.
         if (frame != frame_) {
             frame_ = frame;
-            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(x, frame, XCB_CW_EVENT_MASK, &mask);
         }
-        const auto outer = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, frame), nullptr));
-        if (!outer)
+        // The client read again with its frame window, at one moment.
+        const auto commitsCookie
+            = xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1);
+        const auto outerCookie = xcb_get_geometry(x, frame);
+        const auto againCookie = xcb_get_geometry(x, id);
+        const auto movedCookie = xcb_translate_coordinates(x, id, root, 0, 0);
+        const auto outer = Own(xcb_get_geometry_reply(x, outerCookie, nullptr));
+        const auto again = Own(xcb_get_geometry_reply(x, againCookie, nullptr));
+        const auto moved = Own(xcb_translate_coordinates_reply(x, movedCookie, nullptr));
+        bool held = CommitsHeld(x, commitsCookie);
+        if (!outer || !again || !moved)
             return look;
+        look.Client = QRect(moved->dst_x, moved->dst_y, again->width, again->height);
         const int border = outer->border_width;
         const QRect around(outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border);
-        look.FrameWindow = QMargins(look.Client.left() - around.left(), look.Client.top() - around.top(),
+        const QMargins margins(look.Client.left() - around.left(), look.Client.top() - around.top(),
             around.right() - look.Client.right(), around.bottom() - look.Client.bottom());
         look.FrameWindowAtOrigin = outer->x == 0 && outer->y == 0;
-        if (outer->depth == 32) {
-            if (const std::optional<QMargins> shadow
-                = Shadow(x, frame, QSize(outer->width, outer->height), *look.FrameWindow))
-                look.FrameWindow = *look.FrameWindow - *shadow;
-            else
-                look.FrameWindow.reset();
+        if (outer->depth != 32) {
+            if (needed)
+                look.FrameWindow = margins;
+            return look;
+        }
+        // Held back while it is read, or before, it shows no frame yet: the
+        // window manager's letting it go brings another look.
+        FrameWindowAlphas alphas;
+        if (!held && (needed || *look.Extents == margins))
+            alphas = Alphas(x, frame, QSize(outer->width, outer->height), margins);
+        held = held
+            || CommitsHeld(
+                x, xcb_get_property(x, 0, frame, connection_->CommitsAtom(), XCB_ATOM_CARDINAL, 0, 1));
+        if (needed) {
+            if (!held)
+                look.FrameWindow = Placement::DrawnFrame(margins, alphas);
+        } else {
+            look.Extents = Placement::PublishedFrame(*look.Extents, margins, alphas, held);
         }
         return look;
     }
