@@ -163,6 +163,18 @@ class Desktop:
     def viewable(self, window):
         return "IsViewable" in run("xwininfo", "-id", hex(window), check=False)
 
+    def top_level(self, window):
+        """The root's child that holds the window on the screen: the window
+        manager's frame around it, or the window itself where it has none."""
+        for _ in range(8):
+            out = run("xwininfo", "-id", hex(window), "-children")
+            root = re.search(r"Root window id: (0x[0-9a-f]+)", out)
+            parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+            if not root or not parent or parent.group(1) == root.group(1):
+                break
+            window = int(parent.group(1), 16)
+        return window
+
     def client_geometry(self, window):
         """The client area's absolute position and size, to the pixel."""
         out = run("xwininfo", "-id", hex(window))
@@ -420,9 +432,18 @@ class Program:
             return None
         return wait_for(f"window {title!r} of pid {self.pid}", probe, timeout)
 
-    def wait_gone(self, window, timeout=WAIT):
+    def wait_gone(self, window, frame, timeout=WAIT):
+        """Waits until the window has gone, as a person sees it go: the
+        window manager lists it no more, and frame, the top-level that held
+        it (Desktop.top_level, read before it was closed), is off the
+        screen. Some window managers take the frame down a while after they
+        have let the window go (awesome, some tens of milliseconds later on
+        a loaded machine), and a click at a window beneath it until then
+        lands on that empty frame."""
         wait_for(f"window {window:#x} to close",
                  lambda: all(found != window for found, _ in self.windows()), timeout)
+        wait_for(f"the frame {frame:#x} of window {window:#x} to leave the screen",
+                 lambda: not self.desktop.viewable(frame), timeout)
 
 
 class Accessibility:

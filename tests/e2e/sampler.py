@@ -175,20 +175,31 @@ class Sampler:
         """Looks at the window: its state, and while it can be seen, what it
         shows and its state once more. What it shows is timed from before it
         is read, and its state from after it is read, so that a drawing seen
-        counts against every state read after it."""
+        counts against every state read after it, and against none read
+        before: the times are kept as the clock gives them, as two taken in
+        turn, rounded, may be the same."""
         window = track.window
         if track.title is None:
             name = window.get_full_property(self.name_atom, self.utf8)
             if name and name.value:
                 track.title = name.value.decode() if isinstance(name.value, bytes) else str(name.value)
         if self._state(track) and track.title in self.edges:
-            self._snapshot(track, round(self._now(), 4))
+            self._snapshot(track, self._now())
             self._state(track, again=True)
 
     def _state(self, track, again=False):
         window = track.window
+        # The place and the size as they were at one moment: a window
+        # manager may move the frame and resize the client in it between
+        # two requests, and the one read before with the other after is a
+        # rectangle the window never had.
         geometry = window.get_geometry()
-        origin = self.root.translate_coords(window, 0, 0)
+        for _ in range(8):
+            origin = self.root.translate_coords(window, 0, 0)
+            after = window.get_geometry()
+            if (after.width, after.height) == (geometry.width, geometry.height):
+                break
+            geometry = after
         viewable = window.get_attributes().map_state == X.IsViewable
         framed = window.query_tree().parent.id != self.root.id
         extents = window.get_full_property(self.extents_atom, Xatom.CARDINAL)
@@ -198,7 +209,7 @@ class Sampler:
         at_origin = framed and (origin.x, origin.y) == (geometry.x, geometry.y)
         if self.tree and framed:
             extents = self.tree.frame_extents(window.id)
-        sample = (round(self._now(), 4), viewable, framed, (origin.x, origin.y, geometry.width, geometry.height),
+        sample = (self._now(), viewable, framed, (origin.x, origin.y, geometry.width, geometry.height),
                   extents)
         if again or not track.samples or track.samples[-1][1:] != sample[1:]:
             track.samples.append(sample)

@@ -230,9 +230,10 @@ class Handoff:
         """Closes the window through the window manager and waits until it has
         gone, from the screen too."""
         window = self.window(title)
+        frame = DESKTOP.top_level(window)
         seen = self.seen(title, window)
         DESKTOP.close(window)
-        self.program.wait_gone(window)
+        self.program.wait_gone(window, frame)
         self.off_screen(title, seen)
 
     def settle(self, title):
@@ -482,8 +483,9 @@ class Keyboard(unittest.TestCase):
                         handoff.window(WINDOWS[title]["opens"])
                 for title, below in (("Form3", "Form2"), ("Form2", "Form1")):
                     window = handoff.window(title)
+                    frame = DESKTOP.top_level(window)
                     DESKTOP.key("alt+F4")
-                    handoff.program.wait_gone(window)
+                    handoff.program.wait_gone(window, frame)
                     handoff.focused(below)
                     if below == "Form2":
                         # Form3's button was pressed by the key, so the change shows.

@@ -31,8 +31,9 @@ class Robustness(unittest.TestCase):
         handoff.click("Form3")
         handoff.settle("Form3")
 
+        frame = handoff.program.desktop.top_level(form3)
         destroy(form3)
-        handoff.program.wait_gone(form3)
+        handoff.program.wait_gone(form3, frame)
         wait_for("Label6 to show the change", lambda: handoff.label("Label6") == CHANGED_TEXT)
         handoff.active("Form2")
         again = handoff.open_from("Form2")
@@ -40,8 +41,9 @@ class Robustness(unittest.TestCase):
         handoff.close("Form3")
 
         form2 = handoff.window("Form2")
+        frame = handoff.program.desktop.top_level(form2)
         destroy(form2)
-        handoff.program.wait_gone(form2)
+        handoff.program.wait_gone(form2, frame)
         handoff.focused("Form1")
         self.assertEqual(handoff.titles(), ["Form1"])
         handoff.open_from("Form1")
