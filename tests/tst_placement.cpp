@@ -609,6 +609,7 @@ void PlacementTest::framesAreRememberedByWindowManager_data()
     Remembered full;
     full.Frames = { QMargins(1, 20, 1, 4), QMargins(0, 41, 0, 0) };
     full.FrameAtRequest = full.FrameAtMove = true;
+    full.WrongAnswer = QMargins();
     Remembered kwin;
     kwin.Frames[0] = QMargins(0, 41, 0, 0);
     Remembered fluxbox;
@@ -621,7 +622,7 @@ void PlacementTest::framesAreRememberedByWindowManager_data()
                                   << QByteArray("KWin") << kwin << kwin << QByteArray("Fluxbox") << fluxbox;
     QTest::newRow("beside another, whose name begins the same")
         << QByteArray("KWin 6\twindow=9,9,9,9\n") << QByteArray("KWin") << kwin << kwin
-        << QByteArray("KWin 6") << Remembered { { QMargins(9, 9, 9, 9), std::nullopt }, false, false };
+        << QByteArray("KWin 6") << Remembered { { QMargins(9, 9, 9, 9), std::nullopt }, false, false, {} };
     // A name that would break its line is not remembered, and costs the
     // others nothing.
     QTest::newRow("a name with a tab")
@@ -631,9 +632,9 @@ void PlacementTest::framesAreRememberedByWindowManager_data()
     QTest::newRow("an empty name") << fluxboxLine << QByteArray() << full << Remembered()
                                    << QByteArray("Fluxbox") << fluxbox;
     // Words that cannot be read are no memory; those beside them are.
-    const Remembered moves { {}, false, true };
+    const Remembered moves { {}, false, true, {} };
     for (const char* broken : { "window=1,20,1", "window=1,20,1,4,5", "window=a,b,c,d", "window=-1,20,1,4",
-             "window=1,20,1,99999", "window=", "windows=1,20,1,4" }) {
+             "window=1,20,1,99999", "window=", "windows=1,20,1,4", "wrong-answer=0,0,0" }) {
         QTest::addRow("unreadable: %s", broken)
             << QByteArray("Twm\t") + broken + "\tframe-at-move\n"
             << QByteArray("KWin") << kwin << kwin << QByteArray("Twm") << moves;

@@ -633,7 +633,7 @@ class Geometry(unittest.TestCase):
             # both its answer and its name: once in a Debian 13 run under
             # mutter 48 on Wayland it was made with no frame known.
             exact = answers and title != "Form1"
-            sized = exact or (remembered and not answers)
+            sized = exact or remembered
             with self.subTest(window=title):
                 track = tracks.get(title)
                 self.assertIsNotNone(track, f"{title} was not seen being made")

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cstring>
 
 namespace forms::platform {
 
@@ -39,15 +40,21 @@ namespace {
         return QMargins(numbers[0], numbers[1], numbers[2], numbers[3]);
     }
 
+    QByteArray Margins(const QMargins& Frame)
+    {
+        return QByteArray::number(Frame.left()) + ',' + QByteArray::number(Frame.top()) + ','
+            + QByteArray::number(Frame.right()) + ',' + QByteArray::number(Frame.bottom());
+    }
+
     QByteArray Line(const QByteArray& Manager, const Remembered& Memory)
     {
         QByteArray line = Manager;
         for (int kind = 0; kind < 2; ++kind) {
             if (const std::optional<QMargins>& frame = Memory.Frames[kind])
-                line += '\t' + QByteArray(FrameWords[kind]) + '=' + QByteArray::number(frame->left()) + ','
-                    + QByteArray::number(frame->top()) + ',' + QByteArray::number(frame->right()) + ','
-                    + QByteArray::number(frame->bottom());
+                line += '\t' + QByteArray(FrameWords[kind]) + '=' + Margins(*frame);
         }
+        if (Memory.WrongAnswer)
+            line += "\twrong-answer=" + Margins(*Memory.WrongAnswer);
         if (Memory.FrameAtRequest)
             line += "\tframe-at-request";
         if (Memory.FrameAtMove)
@@ -79,6 +86,8 @@ Remembered RecallFrom(const QByteArray& Text, const QByteArray& Manager)
                 if (word.startsWith(key))
                     memory.Frames[kind] = ReadFrame(word.mid(key.size()));
             }
+            if (word.startsWith("wrong-answer="))
+                memory.WrongAnswer = ReadFrame(word.mid(int(std::strlen("wrong-answer="))));
             memory.FrameAtRequest = memory.FrameAtRequest || word == "frame-at-request";
             memory.FrameAtMove = memory.FrameAtMove || word == "frame-at-move";
         }

@@ -17,13 +17,17 @@ struct Remembered {
     std::array<std::optional<QMargins>, 2> Frames;
     bool FrameAtRequest = false; // as Manager's
     bool FrameAtMove = false;
+    // What it answered when asked for the frame of a window that is not
+    // modal, where it then framed that window otherwise: an answer not to
+    // go by when it comes again.
+    std::optional<QMargins> WrongAnswer;
 
     bool operator==(const Remembered&) const = default;
 };
 
 // One line per window manager in Text: its name, a tab, and what was seen,
 // in words separated by tabs ("window=1,20,1,4", "modal=...",
-// "frame-at-request", "frame-at-move"). Lines and words that cannot be
+// "wrong-answer=...", "frame-at-request", "frame-at-move"). Lines and words that cannot be
 // read are no memory.
 Remembered RecallFrom(const QByteArray& Text, const QByteArray& Manager);
 // Text with Manager's line written anew from Memory, the other lines kept.

@@ -389,9 +389,12 @@ namespace {
         // Seen around a window of the same kind, else of the other, else
         // told, else seen in an earlier run: a modal window may be framed
         // otherwise.
+        // An answer that proved wrong in an earlier run is not gone by.
+        const std::optional<QMargins> answered
+            = answered_ != remembered_.WrongAnswer ? answered_ : std::nullopt;
         manager.Frame = learned_[Modal] ? learned_[Modal]
             : learned_[!Modal]          ? learned_[!Modal]
-            : answered_                 ? answered_
+            : answered                  ? answered
             : remembered_.Frames[Modal] ? remembered_.Frames[Modal]
                                         : remembered_.Frames[!Modal];
         manager.FrameAtRequest = frameAtRequest_;
@@ -404,6 +407,12 @@ namespace {
         learned_[Modal] = Frame;
         changed_ = changed_ || remembered_.Frames[Modal] != Frame;
         remembered_.Frames[Modal] = Frame;
+        // The answer is of a window that is not modal; a modal one may be
+        // framed otherwise.
+        if (!Modal && answered_ && *answered_ != Frame && remembered_.WrongAnswer != answered_) {
+            remembered_.WrongAnswer = answered_;
+            changed_ = true;
+        }
     }
 
     void Connection::LearnFrameAtRequest()
