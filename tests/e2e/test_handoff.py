@@ -623,15 +623,13 @@ class Geometry(unittest.TestCase):
             # The first window of a run may be made before the window
             # manager's answer has come (mutter's, on a loaded machine): it
             # is fitted before it is drawn. The windows after it are made
-            # with the frame known. Under a window manager that answers
-            # nothing before the map, each is made for the frame remembered
-            # from the earlier run, at its size, though the window manager
+            # with the frame known. After the earlier run, each is made for
+            # the frame it remembered where the window manager answers
+            # nothing before the map, or answers what its frame then belies
+            # (mutter 48, 0,0,0,0): at its size, though the window manager
             # may still show it elsewhere first, undrawn (KWin and KWin on
             # Wayland at 0,0, awesome where it overlaps no other window,
             # fvwm some pixels down, now and then, on a loaded machine).
-            # Under one that answers, the first window may still come before
-            # both its answer and its name: once in a Debian 13 run under
-            # mutter 48 on Wayland it was made with no frame known.
             exact = answers and title != "Form1"
             sized = exact or remembered
             with self.subTest(window=title):
