@@ -174,7 +174,11 @@ def main():
             return [line for line in out.splitlines() if "DisplayName" in line and "handoff" in line]
 
         def programs():
-            return glob.glob(os.path.join(drive, "users", "**", "handoff.exe"), recursive=True)
+            # Not through the links Wine makes from the user's folders to
+            # the home directory, which may hold anything (a build tree).
+            users = os.path.join(drive, "users")
+            return [os.path.join(users, name) for name in files_under(users)
+                    if os.path.basename(name) == "handoff.exe"]
 
         def user_files():
             # Wine's own folder changes as Wine runs; the rest is the user's.
